@@ -3,6 +3,7 @@
 // the answers are read with the terminal's own reply readers.
 #include "DemoExchange.h"
 #include "OrderRequestFixture.h"
+#include "support/DemoChannel.h"
 
 #include "ordertrade/COTHostHelperZORA.h"
 #include "ordertrade/OrderReplyFields.h"
@@ -10,101 +11,22 @@
 #include "core/ByteReader.h"
 #include "hostcomm/HostMessage.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <thread>
+#include <tuple>
 
 using namespace kztest;
 using testhost::Bytes;
 using testhost::TestHost;
+using kztest::DemoChannel;
 
 namespace {
 
 constexpr int kDemoLending = 1;
-
-// The terminal's end of the lending market's TCP channel: framed requests out, every answer in.
-class DemoChannel {
-public:
-    explicit DemoChannel(uint16_t port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~DemoChannel()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool Ok() const { return m_fd >= 0; }
-
-    void Send(const u8* message, std::size_t size)
-    {
-        const Bytes frame = TestHost::Frame(TestHost::ToWire(Bytes(message, message + size)), ++m_sequence);
-        ASSERT_EQ(::send(m_fd, frame.data(), frame.size(), MSG_NOSIGNAL), ssize_t(frame.size()));
-    }
-
-    // Answers (internal form, invitations left out) until one of `code` arrived; what came is
-    // returned either way, so a missing answer fails on what the test expects.
-    std::vector<Bytes> Until(int16_t code, int count = 1)
-    {
-        std::vector<Bytes> got;
-        int seen = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Bytes m = Next(deadline);
-            if (m.empty())
-                break;
-            if (hostmsg::GetTransactionCode(m.data()) == 15000)
-                continue;
-            got.push_back(m);
-            if (hostmsg::GetTransactionCode(m.data()) == code && ++seen == count)
-                break;
-        }
-        return got;
-    }
-
-private:
-    Bytes Next(std::chrono::steady_clock::time_point deadline)
-    {
-        for (;;) {
-            if (m_in.size() >= 2) {
-                const std::size_t length = std::size_t(m_in[0]) << 8 | m_in[1];
-                if (length >= 22 + 40 && m_in.size() >= length) {
-                    Bytes wire(m_in.begin() + 22, m_in.begin() + std::ptrdiff_t(length));
-                    m_in.erase(m_in.begin(), m_in.begin() + std::ptrdiff_t(length));
-                    return TestHost::FromWire(wire);
-                }
-                if (length < 22 + 40)
-                    return {};
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd p{m_fd, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0)
-                return {};
-            u8 buffer[4096];
-            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return {};
-            m_in.insert(m_in.end(), buffer, buffer + n);
-        }
-    }
-
-    int m_fd = -1;
-    uint32_t m_sequence = 0;
-    Bytes m_in;
-};
 
 std::vector<int16_t> AnswerCodes(const std::vector<Bytes>& messages)
 {
@@ -124,6 +46,7 @@ protected:
         options.orderService = true;
         options.securities = 20;
         options.participants = 5;
+        options.feedPeriodMs = feedPeriodMs;
         // Refilled at the next request: a test never waits for the house.
         options.house.refillMs = refillMs;
         demo = std::make_unique<testhost::DemoExchange>(options);
@@ -149,14 +72,47 @@ protected:
         return r;
     }
 
-    std::vector<Bytes> Enter(const ORDER_RECORD& r, int16_t last)
+    std::vector<Bytes> Enter(const ORDER_RECORD& r, int16_t last, int stp = 0)
     {
-        EXPECT_EQ(Build(r), COrderRequestBuilder::kBuilt);
+        EXPECT_EQ(Build(r, nullptr, stp), COrderRequestBuilder::kBuilt);
         channel->Send(msg, sizeof msg);
         return channel->Until(last);
     }
 
+    // The order as the terminal stores it from the host's answer: what the modification and
+    // the cancellation carry back (the user id, the times, what traded, and the two host
+    // references byte for byte as they came).
+    static ORDER_RECORD Remember(ORDER_RECORD r, const Bytes& answer)
+    {
+        const OrderReplyFields f = OrderReplyFields::Read(AnswerView(answer));
+        r.dOrderNumber = f.orderNumber;
+        r.lHostRef1 = f.entryTime;
+        r.lHostRef2 = f.lastModified;
+        r.lHostRef3 = u32(hostmsg::ByteReader(answer.data(), answer.size()).I32(110));
+        std::snprintf(r.szUserId, sizeof r.szUserId, "%u", f.userId);
+        std::memcpy(&r.lHostRef5, answer.data() + 172, 4);
+        std::memcpy(&r.dHostRef4, answer.data() + 192, 8);
+        return r;
+    }
+
+    // Sends a change of `stored` (mode 3 modification, 4 cancellation) and reads the answers up
+    // to `last`.
+    std::vector<Bytes> Change(const ORDER_RECORD& change, const ORDER_RECORD& stored, int16_t last)
+    {
+        EXPECT_EQ(Build(change, &stored), COrderRequestBuilder::kBuilt);
+        channel->Send(msg, sizeof msg);
+        return channel->Until(last);
+    }
+
+    // What the exchange received last on the lending market.
+    Bytes LastReceived() const
+    {
+        const auto received = demo->Host().Received(kDemoLending);
+        return received.empty() ? Bytes{} : received.back().message;
+    }
+
     int refillMs = 3600000;
+    int feedPeriodMs = 0;
     std::unique_ptr<testhost::DemoExchange> demo;
     std::unique_ptr<DemoChannel> channel;
 };
@@ -217,7 +173,8 @@ TEST_F(DemoOrderServiceTest, AnOrderLargerThanTheHouseOrderIsConfirmedTradesPart
 TEST_F(DemoOrderServiceTest, OrdersThatCrossNothingRestWithoutATrade)
 {
     struct Case { int side; const char* price; };
-    for (const Case c : {Case{1, "100.25"}, Case{2, "100.25"}, Case{2, "100.05"}}) {
+    // Between the house's 100.00 and 100.50, and apart from each other.
+    for (const Case c : {Case{1, "100.25"}, Case{2, "100.30"}, Case{2, "100.45"}}) {
         SCOPED_TRACE(std::string(c.side == 1 ? "buy at " : "sell at ") + c.price);
         const auto answers = Enter(Order(c.side, "10", c.price), 2073);
         EXPECT_EQ(AnswerCodes(answers), (std::vector<int16_t>{2001, 2073}));
@@ -248,30 +205,27 @@ TEST_F(DemoOrderServiceTest, AnOutstandingOrderIsModifiedThenCancelledAndACancel
 {
     const auto entered = Enter(Order(1, "50", "100.50"), 2222);
     ASSERT_EQ(entered.size(), 3u);
-    ORDER_RECORD stored = Order(1, "50", "100.50");
-    stored.dOrderNumber = OrderReplyFields::Read(AnswerView(entered[1])).orderNumber;
+    const ORDER_RECORD stored = Remember(Order(1, "50", "100.50"), entered[1]);
 
+    // The quantity of a modification is what is left to trade: 80 more, beside the 30 traded.
     ORDER_RECORD change = stored;
     change.nMode = 3;
     SetText(change.szQuantity, "80");
     SetText(change.szPrice, "100.10");
-    ASSERT_EQ(Build(change, &stored), COrderRequestBuilder::kBuilt);
-    channel->Send(msg, sizeof msg);
-    const auto modified = channel->Until(2074);
+    const auto modified = Change(change, stored, 2074);
     ASSERT_EQ(AnswerCodes(modified), (std::vector<int16_t>{2041, 2074}));
     const OrderReplyFields m = OrderReplyFields::Read(AnswerView(modified[1]));
     EXPECT_EQ(m.orderNumber, stored.dOrderNumber);
-    EXPECT_EQ(m.volume, 80);
-    EXPECT_EQ(m.remaining, 50) << "80 less the 30 traded";
+    EXPECT_EQ(m.remaining, 80);
+    EXPECT_EQ(m.volume, 110) << "the 30 traded and the 80 left";
     EXPECT_EQ(m.price, 10010);
+    const ORDER_RECORD changed = Remember(change, modified[1]);
 
-    ORDER_RECORD cancel = stored;
+    ORDER_RECORD cancel = changed;
     cancel.nMode = 4;
-    ASSERT_EQ(Build(cancel, &stored), COrderRequestBuilder::kBuilt);
-    channel->Send(msg, sizeof msg);
-    const auto cancelled = channel->Until(2075);
+    const auto cancelled = Change(cancel, changed, 2075);
     ASSERT_EQ(AnswerCodes(cancelled), (std::vector<int16_t>{2071, 2075}));
-    EXPECT_EQ(OrderReplyFields::Read(AnswerView(cancelled[1])).remaining, 50);
+    EXPECT_EQ(OrderReplyFields::Read(AnswerView(cancelled[1])).remaining, 80);
     EXPECT_EQ(OrderReplyFields::Read(AnswerView(cancelled[1])).error, 0);
     EXPECT_FALSE(demo->Orders()->MemberOrders().at(0).open);
 
@@ -279,7 +233,137 @@ TEST_F(DemoOrderServiceTest, AnOutstandingOrderIsModifiedThenCancelledAndACancel
     channel->Send(msg, sizeof msg);
     const auto again = channel->Until(2292);
     ASSERT_EQ(AnswerCodes(again), (std::vector<int16_t>{2292}));
-    EXPECT_NE(OrderReplyFields::Read(AnswerView(again[0])).error, 0);
+    EXPECT_EQ(OrderReplyFields::Read(AnswerView(again[0])).error, testhost::DemoOrderService::kNoSuchOrder);
+}
+
+TEST_F(DemoOrderServiceTest, AModificationIsRefusedOnlyForTheReasonsTheHostGives)
+{
+    const auto entered = Enter(Order(1, "50", "100.25"), 2073);
+    ASSERT_EQ(AnswerCodes(entered), (std::vector<int16_t>{2001, 2073}));
+    const ORDER_RECORD stored = Remember(Order(1, "50", "100.25"), entered[1]);
+
+    struct Case { const char* what; const char* price; bool carryBack; uint32_t userId; int16_t error; };
+    const uint32_t own = OrderReplyFields::Read(AnswerView(entered[1])).userId;
+    for (const Case c : {Case{"a price above the band", "110.05", true, own, 16567},
+                         Case{"a price below the band", "89.95", true, own, 16567},
+                         Case{"a price between ticks", "100.22", true, own, 16283},
+                         Case{"no host references carried back", "100.30", false, own, 16346},
+                         Case{"another user's id", "100.30", true, own + 1, 16346}}) {
+        SCOPED_TRACE(c.what);
+        ORDER_RECORD held = stored;
+        if (!c.carryBack) {
+            held.dHostRef4 = 0;
+            held.lHostRef5 = 0;
+        }
+        std::snprintf(held.szUserId, sizeof held.szUserId, "%u", c.userId);
+        ORDER_RECORD change = held;
+        change.nMode = 3;
+        SetText(change.szPrice, c.price);
+        const auto refused = Change(change, held, 2042);
+        ASSERT_EQ(AnswerCodes(refused), (std::vector<int16_t>{2042}));
+        const OrderReplyFields r = OrderReplyFields::Read(AnswerView(refused[0]));
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.remaining, 50) << "the order stands as it was";
+    }
+    const auto orders = demo->Orders()->MemberOrders();
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0].price, 10025);
+    EXPECT_TRUE(orders[0].open);
+
+    // The same change with what the host sent is taken.
+    ORDER_RECORD change = stored;
+    change.nMode = 3;
+    SetText(change.szPrice, "100.30");
+    EXPECT_EQ(AnswerCodes(Change(change, stored, 2074)), (std::vector<int16_t>{2041, 2074}));
+
+    // An order the host no longer holds.
+    ORDER_RECORD unknown = stored;
+    unknown.dOrderNumber += 1000;
+    ORDER_RECORD asked = unknown;
+    asked.nMode = 3;
+    const auto gone = Change(asked, unknown, 2042);
+    ASSERT_EQ(AnswerCodes(gone), (std::vector<int16_t>{2042}));
+    EXPECT_EQ(OrderReplyFields::Read(AnswerView(gone[0])).error, testhost::DemoOrderService::kNoSuchOrder);
+}
+
+TEST_F(DemoOrderServiceTest, EveryAnswerCarriesTheOrdersUserIdAndHostReferencesWhichAChangeMustBringBack)
+{
+    const auto first = Enter(Order(1, "10", "100.25"), 2073);
+    const auto second = Enter(Order(1, "10", "100.25"), 2073);
+    ASSERT_EQ(AnswerCodes(first), (std::vector<int16_t>{2001, 2073}));
+    ASSERT_EQ(AnswerCodes(second), (std::vector<int16_t>{2001, 2073}));
+    const auto references = [](const Bytes& m) {
+        hostmsg::ByteReader r(m.data(), m.size());
+        return std::make_tuple(r.U32(142), r.U32(172), r.F64(192));
+    };
+    for (const Bytes& m : {first[0], first[1], second[0], second[1]}) {
+        const auto [user, ref5, ref4] = references(m);
+        EXPECT_EQ(user, uint32_t(session.m_lUserId));
+        EXPECT_NE(ref5, 0u);
+        EXPECT_NE(ref4, 0.0);
+        EXPECT_NE(double(ref5), ref4);
+        EXPECT_NE(ref5, user);
+    }
+    EXPECT_EQ(references(first[0]), references(first[1])) << "the acknowledgement and the confirmation name one order";
+    EXPECT_NE(std::get<1>(references(first[1])), std::get<1>(references(second[1])));
+    EXPECT_NE(std::get<2>(references(first[1])), std::get<2>(references(second[1])));
+
+    // A cancellation carrying zeros, as a terminal that kept nothing sends it: the host
+    // received zeros at 172 and 192 and refuses with a notice.
+    ORDER_RECORD blank = Remember(Order(1, "10", "100.25"), first[1]);
+    blank.dHostRef4 = 0;
+    blank.lHostRef5 = 0;
+    ORDER_RECORD cancel = blank;
+    cancel.nMode = 4;
+    const auto refused = Change(cancel, blank, 2292);
+    ASSERT_EQ(AnswerCodes(refused), (std::vector<int16_t>{2292}));
+    EXPECT_EQ(OrderReplyFields::Read(AnswerView(refused[0])).error, testhost::DemoOrderService::kCancelledOrderChanged);
+    const Bytes got = LastReceived();
+    ASSERT_EQ(got.size(), 212u);
+    EXPECT_TRUE(std::all_of(got.begin() + 172, got.begin() + 176, [](u8 b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(got.begin() + 192, got.begin() + 200, [](u8 b) { return b == 0; }));
+    EXPECT_TRUE(demo->Orders()->MemberOrders().at(0).open);
+
+    // Carrying back what came, byte for byte, cancels it.
+    const ORDER_RECORD kept = Remember(Order(1, "10", "100.25"), first[1]);
+    cancel = kept;
+    cancel.nMode = 4;
+    ASSERT_EQ(AnswerCodes(Change(cancel, kept, 2075)), (std::vector<int16_t>{2071, 2075}));
+    const Bytes sent = LastReceived();
+    EXPECT_TRUE(std::equal(sent.begin() + 172, sent.begin() + 176, first[1].begin() + 172));
+    EXPECT_TRUE(std::equal(sent.begin() + 192, sent.begin() + 200, first[1].begin() + 192));
+    EXPECT_TRUE(std::equal(sent.begin() + 142, sent.begin() + 146, first[1].begin() + 142));
+}
+
+TEST_F(DemoOrderServiceTest, OrdersOfTwoUsersThatCrossTradeAtTheRestingPrice)
+{
+    // One user bids 20 at 100.25 (nothing of the house's crosses it); another sells 15 at 100.20.
+    const auto bid = Enter(Order(1, "20", "100.25"), 2073);
+    ASSERT_EQ(AnswerCodes(bid), (std::vector<int16_t>{2001, 2073}));
+    const double bidNo = OrderReplyFields::Read(AnswerView(bid[1])).orderNumber;
+    session.m_lUserId = 4712;
+    const auto offer = Enter(Order(2, "15", "100.20"), 2222);
+    ASSERT_EQ(AnswerCodes(offer), (std::vector<int16_t>{2001, 2073, 2222})) << "the other user's confirmation is not this session's";
+    ldb_order_info trade{};
+    ASSERT_TRUE(COTHostHelperZORA::ConvertTradeConfirmation(AnswerView(offer[2]), &trade));
+    EXPECT_EQ(trade.trade_qty, 15);
+    EXPECT_EQ(trade.trade_price, 10025);
+    for (const auto& o : demo->Orders()->MemberOrders()) {
+        EXPECT_EQ(o.traded, 15);
+        if (o.number == bidNo) {
+            EXPECT_TRUE(o.open);
+            EXPECT_EQ(o.remaining, 5);
+        } else {
+            EXPECT_FALSE(o.open);
+        }
+    }
+    testhost::FeedBook book;
+    ASSERT_TRUE(demo->Orders()->Book(150001, book));
+    EXPECT_EQ(book.tradedQty, 15);
+    EXPECT_EQ(book.lastPrice, 10025);
+    ASSERT_FALSE(book.buy.empty());
+    EXPECT_EQ(book.buy.front().price, 10025);
+    EXPECT_EQ(book.buy.front().quantity, 5);
 }
 
 class DemoOrderRefillTest : public DemoOrderServiceTest {
@@ -291,20 +375,18 @@ TEST_F(DemoOrderRefillTest, TheHouseWaitsWhileAPartlyFilledOrderRestsAtItsPriceA
 {
     const auto first = Enter(Order(1, "50", "100.50"), 2222);
     ASSERT_EQ(AnswerCodes(first), (std::vector<int16_t>{2001, 2073, 2222}));
-    ORDER_RECORD resting = Order(1, "50", "100.50");
-    resting.dOrderNumber = OrderReplyFields::Read(AnswerView(first[1])).orderNumber;
+    const ORDER_RECORD resting = Remember(Order(1, "50", "100.50"), first[1]);
     // The house's sell is due again, but the first order's 20 rest at its price: a new order at
     // that price finds nothing to trade with, and both stay outstanding.
     const auto second = Enter(Order(1, "10", "100.50"), 2073);
     ASSERT_EQ(AnswerCodes(second), (std::vector<int16_t>{2001, 2073}));
-    ORDER_RECORD waiting = Order(1, "10", "100.50");
-    waiting.dOrderNumber = OrderReplyFields::Read(AnswerView(second[1])).orderNumber;
+    const ORDER_RECORD waiting = Remember(Order(1, "10", "100.50"), second[1]);
     int open = 0;
     for (const auto& o : demo->Orders()->MemberOrders())
         open += o.open ? 1 : 0;
     EXPECT_EQ(open, 2);
     // Once nothing of the member's crosses it, the house's sell is whole again and trades.
-    for (ORDER_RECORD* stored : {&resting, &waiting}) {
+    for (const ORDER_RECORD* stored : {&resting, &waiting}) {
         ORDER_RECORD cancel = *stored;
         cancel.nMode = 4;
         ASSERT_EQ(Build(cancel, stored), COrderRequestBuilder::kBuilt);
@@ -313,6 +395,116 @@ TEST_F(DemoOrderRefillTest, TheHouseWaitsWhileAPartlyFilledOrderRestsAtItsPriceA
     }
     const auto third = Enter(Order(1, "30", "100.50"), 2222);
     ASSERT_EQ(AnswerCodes(third), (std::vector<int16_t>{2001, 2073, 2222}));
+}
+
+TEST_F(DemoOrderRefillTest, TheQuantityAModificationCarriesIsWhatIsLeftToTradeOfAPartTradedOrder)
+{
+    // Borrow 50 at 100.50: 30 trade with the house, 20 are left, which the order window fills in.
+    struct Case { const char* quantity; int remaining, volume; };
+    for (const Case c : {Case{"20", 20, 50}, Case{"5", 5, 35}, Case{"40", 40, 70}}) {
+        SCOPED_TRACE(std::string("quantity ") + c.quantity);
+        const auto entered = Enter(Order(1, "50", "100.50"), 2222);
+        ASSERT_EQ(AnswerCodes(entered), (std::vector<int16_t>{2001, 2073, 2222}));
+        const ORDER_RECORD stored = Remember(Order(1, "50", "100.50"), entered[1]);
+        ORDER_RECORD change = stored;
+        change.nMode = 3;
+        SetText(change.szQuantity, c.quantity);
+        SetText(change.szPrice, "100.20");
+        const auto modified = Change(change, stored, 2074);
+        ASSERT_EQ(AnswerCodes(modified), (std::vector<int16_t>{2041, 2074}));
+        const OrderReplyFields m = OrderReplyFields::Read(AnswerView(modified[1]));
+        EXPECT_EQ(m.error, 0);
+        EXPECT_EQ(m.remaining, c.remaining);
+        EXPECT_EQ(m.volume, c.volume);
+        EXPECT_EQ(hostmsg::ByteReader(modified[1].data(), modified[1].size()).I32(110), 30) << "what traded stays traded";
+        for (const auto& o : demo->Orders()->MemberOrders())
+            if (o.number == stored.dOrderNumber) {
+                EXPECT_TRUE(o.open);
+                EXPECT_EQ(o.remaining, c.remaining);
+                EXPECT_EQ(o.price, 10020);
+            }
+        // Cancelled, so that the house's sell comes back for the next case.
+        ORDER_RECORD cancel = Remember(change, modified[1]);
+        cancel.nMode = 4;
+        ASSERT_EQ(AnswerCodes(Change(cancel, Remember(change, modified[1]), 2075)), (std::vector<int16_t>{2071, 2075}));
+    }
+}
+
+TEST_F(DemoOrderRefillTest, AnOrderMeetingTheSameUsersOrderIsHandledAsTheUsersSelfTradeChoiceSays)
+{
+    // The user's borrow: 30 trade with the house at 100.50, 20 rest there. Then the same user's
+    // lend of 10 at 100.50 would meet those 20.
+    struct Case { int stp; bool borrowStays; };
+    for (const Case c : {Case{0, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.stp ? "cancel the active order" : "cancel the passive order");
+        const auto borrow = Enter(Order(1, "50", "100.50"), 2222);
+        ASSERT_EQ(AnswerCodes(borrow), (std::vector<int16_t>{2001, 2073, 2222}));
+        const double borrowNo = OrderReplyFields::Read(AnswerView(borrow[1])).orderNumber;
+        const auto lend = Enter(Order(2, "10", "100.50"), 2075, c.stp);
+        ASSERT_EQ(AnswerCodes(lend), (std::vector<int16_t>{2001, 2073, 2075}));
+        const double lendNo = OrderReplyFields::Read(AnswerView(lend[1])).orderNumber;
+        const OrderReplyFields cancelled = OrderReplyFields::Read(AnswerView(lend[2]));
+        EXPECT_EQ(cancelled.error, testhost::DemoOrderService::kSelfTrade);
+        EXPECT_EQ(cancelled.orderNumber, c.borrowStays ? lendNo : borrowNo);
+        EXPECT_EQ(cancelled.remaining, c.borrowStays ? 10 : 20);
+        for (const auto& o : demo->Orders()->MemberOrders()) {
+            if (o.number != borrowNo && o.number != lendNo)
+                continue;
+            if (o.number == borrowNo)
+                EXPECT_EQ(o.open, c.borrowStays);
+            if (o.number == lendNo)
+                EXPECT_EQ(o.open, !c.borrowStays);
+            EXPECT_EQ(o.traded, o.number == borrowNo ? 30 : 0) << "nothing traded between the two";
+        }
+        // The book is never crossed.
+        testhost::FeedBook book;
+        ASSERT_TRUE(demo->Orders()->Book(150001, book));
+        if (!book.buy.empty() && !book.sell.empty())
+            EXPECT_LT(book.buy.front().price, book.sell.front().price);
+        // Clear what rests for the next case.
+        for (const auto& o : demo->Orders()->MemberOrders())
+            if (o.open && (o.number == borrowNo || o.number == lendNo)) {
+                ORDER_RECORD held = Remember(Order(o.side, "10", "100.50"), o.number == borrowNo ? borrow[1] : lend[1]);
+                ORDER_RECORD cancel = held;
+                cancel.nMode = 4;
+                ASSERT_EQ(AnswerCodes(Change(cancel, held, 2075)), (std::vector<int16_t>{2071, 2075}));
+            }
+    }
+}
+
+class DemoStreamTest : public DemoOrderServiceTest {
+protected:
+    // One round when the stream starts; later ones only when a book changes.
+    DemoStreamTest() { feedPeriodMs = 3600000; }
+
+    bool WaitForRounds(int rounds)
+    {
+        for (int i = 0; i < 6000 && demo->StreamRounds() < rounds; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return demo->StreamRounds() >= rounds;
+    }
+};
+
+TEST_F(DemoStreamTest, AChangedBookIsBroadcastAtOnceUnlessTheStreamIsHeldStillUntilItResumes)
+{
+    ASSERT_TRUE(WaitForRounds(1));
+    // A bid between the house's prices goes out in a round of its own.
+    const int first = demo->StreamRounds();
+    ASSERT_EQ(AnswerCodes(Enter(Order(1, "20", "100.25"), 2073)), (std::vector<int16_t>{2001, 2073}));
+    ASSERT_TRUE(WaitForRounds(first + 1));
+    EXPECT_EQ(demo->LastBroadcast(1, 150001)->buy[0].price, 10025);
+
+    // Held still: the next bid is answered, but neither broadcast nor shown in the answers.
+    const int held = demo->PauseStream();
+    ASSERT_EQ(AnswerCodes(Enter(Order(1, "20", "100.30"), 2073)), (std::vector<int16_t>{2001, 2073}));
+    EXPECT_EQ(demo->StreamRounds(), held);
+    EXPECT_EQ(demo->LastBroadcast(1, 150001)->buy[0].price, 10025);
+    demo->ResumeStream();
+    ASSERT_TRUE(WaitForRounds(held + 1));
+    const auto q = demo->LastBroadcast(1, 150001);
+    EXPECT_EQ(q->buy[0].price, 10030);
+    EXPECT_EQ(q->buy[0].quantity, 20);
+    EXPECT_EQ(q->buy[1].price, 10025);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "DemoExchange.h"
+#include "DemoClock.h"
+#include "MarketAnswers.h"
 #include "OrderWindowInquiries.h"
 
 #include "hostcomm/HostMessage.h"
@@ -107,6 +109,9 @@ std::string DemoExchange::MessageText(int market, int n)
 
 DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(options.markets)
 {
+    m_clockBefore = logon::HostClockOffset();
+    if (options.sessionClock)
+        logon::SetHostClockOffset(democlock::SessionOffset(logon::MachineHostNow()));
     AddDemoUsers(m_users);
     m_download = std::make_unique<MessageAreaDownload>(m_host);
     m_logon = std::make_unique<LogonService>(m_host, m_users);
@@ -120,6 +125,8 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
         m_download->SetMessages(m, std::move(area));
         m_logon->ChangeMarket(m, [&](LogonService::MarketSetup& s) {
             s.securities = LogonService::MakeSecurities(m, options.securities, updated);
+            for (const logon::HostSecurity& security : s.securities)
+                m_symbols[m][{security.symbol, security.series}] = uint32_t(security.token);
             std::vector<uint32_t> tokens;
             for (size_t i = 0; i < s.securities.size() && int(i) < options.feedSecurities; ++i)
                 tokens.push_back(uint32_t(s.securities[i].token));
@@ -142,8 +149,9 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
     m_mbo.SetDemoTokens(1, uint32_t(std::max(options.securities, 0)));
     m_mbo.Install(m_host);
     m_reports.Install(m_host);
-    // Every demo security trades at 100.00 unless a price is set for it.
-    m_netPosition.SetDefaultPrice(10000);
+    // Without a stream every demo security trades at 100.00 unless a price is set for it; with
+    // one, the market answers every security it lists, and a token it does not list has none.
+    m_netPosition.SetDefaultPrice(options.feedPeriodMs > 0 ? -1 : 10000);
     m_netPosition.Install(m_host);
     // Each market's first demo security has a regular-lot book the depth inquiry can ask for.
     for (int m = 0; m < 2; ++m)
@@ -168,7 +176,18 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
         told.details = OrderWindowInquiries::For(m_host);
         m_orders = std::make_unique<DemoOrderService>(m_lending, options.house, told);
         m_orders->Install(m_host);
+        // A changed book is broadcast at once, not at the next round's time.
+        m_orders->SetBookListener([this](uint32_t token) {
+            {
+                std::lock_guard lock(m_streamMutex);
+                m_newBooks.push_back(token);
+                m_roundDue = true;
+            }
+            m_streamWake.notify_all();
+        });
     }
+    if (options.feedPeriodMs > 0)
+        InstallMarketAnswers();
     m_host.SetBroadcastGroup(options.group);
     m_host.SetReplyDelay(options.replyDelayMs);
 }
@@ -176,6 +195,126 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
 DemoExchange::~DemoExchange()
 {
     Stop();
+    logon::SetHostClockOffset(m_clockBefore);
+}
+
+bool DemoExchange::Listed(int market, uint32_t token) const
+{
+    const uint32_t first = market == 0 ? 1u : 150001u;
+    return market >= 0 && market < m_options.markets && market < 2 && token >= first &&
+           token < first + uint32_t(std::max(m_options.securities, 0));
+}
+
+uint32_t DemoExchange::TokenOf(int market, const std::string& symbol, const std::string& series) const
+{
+    if (market < 0 || market > 1)
+        return 0;
+    const auto it = m_symbols[market].find({symbol, series});
+    if (it != m_symbols[market].end())
+        return it->second;
+    // A lending contract's movement is asked without its series (the window leaves it empty):
+    // the symbol alone names it when the market lists it once.
+    if (!series.empty())
+        return 0;
+    uint32_t found = 0;
+    for (auto s = m_symbols[market].lower_bound({symbol, std::string()});
+         s != m_symbols[market].end() && s->first.first == symbol; ++s) {
+        if (found)
+            return 0;
+        found = s->second;
+    }
+    return found;
+}
+
+std::optional<DemoFeed::Quote> DemoExchange::LastBroadcast(int market, uint32_t token) const
+{
+    if (!Listed(market, token))
+        return std::nullopt;
+    std::lock_guard lock(m_marketMutex);
+    if (m_stream)
+        if (const DemoFeed::Quote* q = m_stream->Find(market, token))
+            return *q;
+    return answers::QuietQuote(market, token);
+}
+
+void DemoExchange::InstallMarketAnswers()
+{
+    // Every answer about a security's market is the figures of the last round broadcast.
+    m_marketInquiry.SetSource([this](int market, uint32_t token) -> std::optional<MarketQuote> {
+        auto q = LastBroadcast(market, token);
+        return q ? std::optional(answers::MarketInquiryOf(*q)) : std::nullopt;
+    });
+    m_feed.SetSource([this](int market, int32_t token) -> std::optional<SnapshotQuote> {
+        auto q = LastBroadcast(market, uint32_t(token));
+        return q ? std::optional(answers::SnapshotOf(*q)) : std::nullopt;
+    });
+    m_depth.SetSource([this](int market, uint32_t token, int16_t book) -> std::optional<DepthBook> {
+        auto q = book == 1 ? LastBroadcast(market, token) : std::nullopt;
+        return q ? std::optional(DemoFeed::BookOf(*q, q->lastTime)) : std::nullopt;
+    });
+    m_mbo.SetSource([this](uint32_t token, std::vector<MarketByOrderService::Order>& orders,
+                           MarketByOrderService::Figures& figures) {
+        auto q = LastBroadcast(0, token);
+        if (!q)
+            return false;
+        orders = answers::OrdersOf(*q);
+        figures = answers::FiguresOf(*q);
+        return true;
+    });
+    SecuritiesService::Sources sources;
+    sources.snapQuote = [this](int market, int32_t token) -> std::optional<HostSnapQuote> {
+        auto q = LastBroadcast(market, uint32_t(token));
+        return q ? std::optional(answers::SnapQuoteOf(*q)) : std::nullopt;
+    };
+    sources.active = [this](int market) -> std::optional<std::vector<HostActiveSecurity>> {
+        std::vector<HostActiveSecurity> active;
+        std::lock_guard lock(m_marketMutex);
+        if (!m_stream)
+            return active;
+        for (const DemoFeed::Quote& q : m_stream->Quotes(market))
+            if (q.traded > 0)
+                active.push_back(answers::ActiveOf(q));
+        // The most traded first.
+        std::stable_sort(active.begin(), active.end(),
+                         [](const HostActiveSecurity& a, const HostActiveSecurity& b) { return a.tradedValue > b.tradedValue; });
+        return active;
+    };
+    sources.movement = [this](int market, const std::string& symbol, const std::string& series) -> std::optional<HostMovement> {
+        const uint32_t token = TokenOf(market, symbol, series);
+        auto q = token ? LastBroadcast(market, token) : std::nullopt;
+        if (!q)
+            return std::nullopt;
+        uint32_t open = democlock::OpenOf(logon::HostNow());
+        {
+            std::lock_guard lock(m_marketMutex);
+            if (m_stream && m_stream->SessionOpen())
+                open = m_stream->SessionOpen();
+        }
+        return answers::MovementOf(*q, open);
+    };
+    m_securities.SetSources(std::move(sources));
+    // Once a market's message area is down, the flagship index's day so far.
+    m_download->SetFollowUp([this](int) { return IndexCourse(); });
+}
+
+std::vector<Bytes> DemoExchange::IndexCourse() const
+{
+    std::vector<std::pair<uint32_t, int32_t>> points;
+    {
+        std::lock_guard lock(m_marketMutex);
+        if (m_stream && !m_stream->Indices().empty())
+            points = m_stream->Indices().front().points;
+    }
+    // A reply holds at most 100 points, so that it fits one frame.
+    constexpr size_t kPointsPerReply = 100;
+    std::vector<Bytes> out;
+    for (size_t first = 0; first < points.size(); first += kPointsPerReply) {
+        const auto from = points.begin() + std::ptrdiff_t(first);
+        const auto to = points.begin() + std::ptrdiff_t(std::min(points.size(), first + kPointsPerReply));
+        out.push_back(TickerFeed::IndexReply({from, to}));
+        hostmsg::SetLogTime(out.back().data(), logon::HostNow());
+    }
+    return out;
 }
 
 bool DemoExchange::Start()
@@ -189,9 +328,19 @@ bool DemoExchange::Start()
     for (int m = 0; m < m_options.markets; ++m)
         m_host.SetInvitationPolicy(m, uint16_t(m_options.invite), uint16_t(m_options.invite));
     if (m_options.feedPeriodMs > 0 && m_broadcastPort && !m_streamThread.joinable()) {
-        m_stream = std::make_unique<DemoFeed>(m_streamTokens);
-        if (m_orders)
-            m_stream->SetBookSource([this](uint32_t token, FeedBook& book) { return m_orders->Book(token, book); });
+        {
+            std::lock_guard lock(m_marketMutex);
+            m_stream = std::make_unique<DemoFeed>(m_streamTokens);
+            if (m_orders) {
+                m_stream->SetBookSource([this](uint32_t token, FeedBook& book) { return m_orders->Book(token, book); });
+                // Every lending security with a book is broadcast, moved by the feed or not.
+                FeedBook book;
+                for (const logon::HostSecurity& s : m_lending)
+                    if (m_orders->Book(uint32_t(s.token), book))
+                        m_stream->Track(1, uint32_t(s.token));
+            }
+            m_stream->Open(logon::HostNow());
+        }
         m_streamStop = false;
         m_streamThread = std::thread([this] { RunStream(); });
     }
@@ -208,34 +357,73 @@ DemoExchange::Options DemoExchange::AsRunShStarts()
     Options o;
     o.feedPeriodMs = 1000;
     o.orderService = true;
+    o.house.checkReferences = true;
+    o.sessionClock = true;
     return o;
+}
+
+void DemoExchange::BroadcastRound(const std::vector<uint32_t>& newBooks)
+{
+    std::lock_guard market(m_marketMutex);
+    for (uint32_t token : newBooks)
+        m_stream->Track(1, token);
+    const uint32_t now = logon::HostNow();
+    m_stream->Step(now);
+    for (int m = 0; m < m_options.markets && m < 2; ++m)
+        for (const auto& datagram : DemoFeed::Datagrams(m_stream->Messages(m, now)))
+            Broadcast(m, datagram);
 }
 
 void DemoExchange::RunStream()
 {
     std::unique_lock lock(m_streamMutex);
     while (!m_streamStop) {
-        m_stream->Step();
-        const uint32_t now = logon::HostNow();
-        for (int m = 0; m < m_options.markets && m < 2; ++m) {
-            for (const auto& datagram : DemoFeed::Datagrams(m_stream->Messages(m, now)))
-                Broadcast(m, datagram);
-            // The host's answers about a price agree with what it just broadcast: a market watch
-            // row's snapshot and the net position's last traded price.
-            for (const DemoFeed::Quote& q : m_stream->Quotes(m)) {
-                SnapshotQuote s;
-                s.indicator = q.indicator;
-                s.buyVolume = uint32_t(q.buy[0].quantity);
-                s.buyPrice = q.buy[0].price;
-                s.sellVolume = uint32_t(q.sell[0].quantity);
-                s.sellPrice = q.sell[0].price;
-                s.lastTradedPrice = q.last;
-                m_feed.SetQuote(int32_t(q.token), s);
-                m_netPosition.SetPrice(m, int32_t(q.token), q.last);
-            }
+        if (m_streamPaused) {
+            m_streamParked = true;
+            m_streamWake.notify_all();
+            m_streamWake.wait(lock, [this] { return m_streamStop || !m_streamPaused; });
+            m_streamParked = false;
+            continue;
         }
-        m_streamWake.wait_for(lock, std::chrono::milliseconds(m_options.feedPeriodMs), [this] { return m_streamStop; });
+        std::vector<uint32_t> newBooks;
+        newBooks.swap(m_newBooks);
+        m_roundDue = false;
+        lock.unlock();
+        BroadcastRound(newBooks);
+        lock.lock();
+        ++m_rounds;
+        m_streamWake.notify_all();
+        m_streamWake.wait_for(lock, std::chrono::milliseconds(m_options.feedPeriodMs),
+                              [this] { return m_streamStop || m_streamPaused || m_roundDue; });
     }
+    m_streamParked = true;
+    m_streamWake.notify_all();
+}
+
+int DemoExchange::PauseStream()
+{
+    std::unique_lock lock(m_streamMutex);
+    if (!m_streamThread.joinable())
+        return m_rounds;
+    m_streamPaused = true;
+    m_streamWake.notify_all();
+    m_streamWake.wait(lock, [this] { return m_streamParked; });
+    return m_rounds;
+}
+
+void DemoExchange::ResumeStream()
+{
+    {
+        std::lock_guard lock(m_streamMutex);
+        m_streamPaused = false;
+    }
+    m_streamWake.notify_all();
+}
+
+int DemoExchange::StreamRounds() const
+{
+    std::lock_guard lock(m_streamMutex);
+    return m_rounds;
 }
 
 void DemoExchange::Stop()

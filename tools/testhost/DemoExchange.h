@@ -24,10 +24,14 @@
 #include "TestUsers.h"
 
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace testhost {
 
@@ -53,10 +57,13 @@ public:
         // unanswered, for tests that answer them by hand).
         bool orderService = false;
         DemoOrderService::Options house;
+        // The exchange's clock runs inside the trading session of the machine's day, whatever the
+        // hour (democlock::SessionOffset); off: the machine's clock on the exchange's wall clock.
+        bool sessionClock = false;
     };
 
-    // What kz_testhost (and so scripts/run.sh) starts: the stream at one round a second and the
-    // order service on.
+    // What kz_testhost (and so scripts/run.sh) starts: the stream at one round a second, the
+    // order service on, with its check of the host's references, and the session clock.
     static Options AsRunShStarts();
 
     explicit DemoExchange(const Options& options);
@@ -98,6 +105,21 @@ public:
     // Sends market watch broadcasts of a market to the terminal's broadcast group and port.
     bool Broadcast(int market, const std::vector<Bytes>& messages);
 
+    // The stream held still, for comparing windows at one moment: PauseStream returns once the
+    // round being broadcast (if any) has gone out and no other will until ResumeStream; it
+    // gives the number of rounds broadcast so far. Orders are still answered meanwhile, and the
+    // market's answers stay those of the last round broadcast. Both do nothing without a stream.
+    int PauseStream();
+    void ResumeStream();
+    // Rounds broadcast so far.
+    int StreamRounds() const;
+    // A security's figures as the stream last broadcast them (a listed security the stream does
+    // not follow: yesterday's close alone); nullopt for a token the market does not list.
+    std::optional<DemoFeed::Quote> LastBroadcast(int market, uint32_t token) const;
+    // The token of a listed symbol and series (an empty series: the symbol's one listing); 0 when
+    // the market lists none.
+    uint32_t TokenOf(int market, const std::string& symbol, const std::string& series) const;
+
     // The text of the n-th message (from 0) of a market's message area.
     static std::string MessageText(int market, int n);
     // A system message (6501) for every member with a free text, as the host keeps it.
@@ -128,11 +150,24 @@ private:
     std::unique_ptr<DemoOrderService> m_orders;
     std::unique_ptr<DemoFeed> m_stream;
     std::thread m_streamThread;
-    std::mutex m_streamMutex;
+    mutable std::mutex m_streamMutex;
     std::condition_variable m_streamWake;
     bool m_streamStop = false;
+    bool m_streamPaused = false;
+    bool m_streamParked = false;
+    bool m_roundDue = false;
+    int m_rounds = 0;
+    std::vector<uint32_t> m_newBooks;
+    // Guards the stream's figures: a round is made and sent under it, answers read under it.
+    mutable std::mutex m_marketMutex;
+    std::map<std::pair<std::string, std::string>, uint32_t> m_symbols[2];
+    int64_t m_clockBefore = 0;
 
     void RunStream();
+    void BroadcastRound(const std::vector<uint32_t>& newBooks);
+    bool Listed(int market, uint32_t token) const;
+    void InstallMarketAnswers();
+    std::vector<Bytes> IndexCourse() const;
 };
 
 // A UDP port free at this moment on 127.0.0.1.

@@ -1,5 +1,6 @@
 #include "DemoFeed.h"
 
+#include "DemoClock.h"
 #include "DepthService.h"
 #include "MarketWatchFeed.h"
 #include "TickerFeed.h"
@@ -25,16 +26,20 @@ constexpr size_t kOrderEntrySize = 18;
 
 int32_t Clamp(int32_t price) { return std::clamp(price, DemoFeed::kBandLow, DemoFeed::kBandHigh); }
 
-DepthBook BookOf(const DemoFeed::Quote& q, uint32_t hostTime)
+} // namespace
+
+DepthBook DemoFeed::BookOf(const Quote& q, uint32_t hostTime)
 {
     DepthBook b;
     b.token = q.token;
     b.bookType = 1;
     b.tradedQty = q.traded;
     b.lastTradePrice = q.last;
-    b.netChange = q.last > q.close ? '+' : q.last < q.close ? '-' : ' ';
-    b.percentChange = int32_t(int64_t(q.last - q.close) * 10000 / q.close);
-    b.avgTradePrice = (q.high + q.low) / 2;
+    // Nothing traded yet: no change, no average.
+    const int32_t last = q.last > 0 ? q.last : q.close;
+    b.netChange = last > q.close ? '+' : last < q.close ? '-' : ' ';
+    b.percentChange = int32_t(int64_t(last - q.close) * 10000 / q.close);
+    b.avgTradePrice = q.traded > 0 ? int32_t(q.value * 100.0 / double(q.traded) + 0.5) : 0;
     for (int i = 0; i < DemoFeed::kLevels; ++i) {
         b.buy[i] = {q.buy[i].quantity, q.buy[i].price, q.buy[i].orders, 0};
         b.sell[i] = {q.sell[i].quantity, q.sell[i].price, q.sell[i].orders, 0};
@@ -45,31 +50,40 @@ DepthBook BookOf(const DemoFeed::Quote& q, uint32_t hostTime)
     b.lowPrice = q.low;
     b.closePrice = q.close;
     b.openPrice = q.open;
-    // Every security trades every round.
     b.lastTradeQty = q.lastQty;
-    b.lastTradeTime = hostTime;
+    b.lastTradeTime = q.lastTime ? q.lastTime : hostTime;
     return b;
 }
 
-// The first five orders of each side, best level first; a level of n orders is n entries that
-// share its quantity.
+std::vector<DemoFeed::BookOrder> DemoFeed::FirstOrders(const Quote& q, int side)
+{
+    std::vector<BookOrder> out;
+    const FeedLevel* levels = side == 1 ? q.buy : q.sell;
+    for (int l = 0; l < kLevels && out.size() < 5; ++l) {
+        const FeedLevel& level = levels[l];
+        const int n = std::max<int>(level.orders, 1);
+        if (level.quantity <= 0)
+            continue;
+        for (int k = 0; k < n && out.size() < 5; ++k) {
+            const int64_t share = level.quantity / n + (k == 0 ? level.quantity % n : 0);
+            out.push_back({uint32_t(7001 + (l * 3 + k) % 9), share, level.price});
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The first five orders of each side in a depth broadcast.
 void WriteOrderEntries(Bytes& m, int market, const DemoFeed::Quote& q)
 {
     hostmsg::ByteWriter w(m);
     const size_t first = kOrderEntries[market == 0 ? 0 : 1];
-    for (int side = 0; side < 2; ++side) {
-        const FeedLevel* levels = side == 0 ? q.buy : q.sell;
-        int entry = 0;
-        for (int l = 0; l < DemoFeed::kLevels && entry < 5; ++l) {
-            const FeedLevel& level = levels[l];
-            const int n = std::max<int>(level.orders, 1);
-            if (level.quantity <= 0)
-                continue;
-            for (int k = 0; k < n && entry < 5; ++k, ++entry) {
-                const int64_t share = level.quantity / n + (k == 0 ? level.quantity % n : 0);
-                const size_t at = first + kOrderEntrySize * size_t(side * 5 + entry);
-                w.U32(at, uint32_t(7001 + (l * 3 + k) % 9)).U32(at + 4, uint32_t(share)).I32(at + 8, level.price);
-            }
+    for (int side = 1; side <= 2; ++side) {
+        const auto orders = DemoFeed::FirstOrders(q, side);
+        for (size_t e = 0; e < orders.size(); ++e) {
+            const size_t at = first + kOrderEntrySize * ((side - 1) * 5 + e);
+            w.U32(at, orders[e].trader).U32(at + 4, uint32_t(orders[e].quantity)).I32(at + 8, orders[e].price);
         }
     }
 }
@@ -89,6 +103,13 @@ DemoFeed::DemoFeed(const std::vector<std::vector<uint32_t>>& tokens, uint32_t se
         }
         m_seenTraded[m].assign(m_quotes[m].size(), 0);
     }
+    for (const IndexFigures& f : TickerFeed::DemoIndices(0)) {
+        Index i;
+        i.figures = f;
+        i.figures.current = i.figures.open = i.figures.high = i.figures.low = f.prevClose + 100;
+        i.figures.upMoves = i.figures.downMoves = 0;
+        m_indices.push_back(i);
+    }
 }
 
 int DemoFeed::Ticks(int low, int high)
@@ -96,37 +117,126 @@ int DemoFeed::Ticks(int low, int high)
     return std::uniform_int_distribution<int>(low, high)(m_random);
 }
 
-void DemoFeed::Step()
+void DemoFeed::Open(uint32_t now)
+{
+    m_open = democlock::OpenOf(now);
+    // The time before the demo started, a minute a round.
+    for (uint32_t t = m_open; t + 60 <= now; t += 60) {
+        for (int m = 0; m < 2; ++m)
+            for (size_t i = 0; i < m_quotes[m].size(); ++i)
+                Advance(m_quotes[m][i], m_seenTraded[m][i], t);
+        MoveIndices(t);
+    }
+}
+
+void DemoFeed::Track(int market, uint32_t token)
+{
+    const int m = market == 0 ? 0 : 1;
+    if (Find(m, token))
+        return;
+    Quote q;
+    q.market = m;
+    q.token = token;
+    q.quiet = true;
+    m_quotes[m].push_back(q);
+    m_seenTraded[m].push_back(0);
+}
+
+const DemoFeed::Quote* DemoFeed::Find(int market, uint32_t token) const
+{
+    for (const Quote& q : m_quotes[market == 0 ? 0 : 1])
+        if (q.token == token)
+            return &q;
+    return nullptr;
+}
+
+void DemoFeed::Step(uint32_t now)
 {
     ++m_round;
-    for (int m = 0; m < 2; ++m) {
-        for (size_t i = 0; i < m_quotes[m].size(); ++i) {
-            Quote& q = m_quotes[m][i];
-            const int32_t before = q.last;
-            FeedBook book;
-            if (m == 1 && m_books && m_books(q.token, book)) {
-                // A book's own trades since the last round set the price; otherwise other members
-                // trade a little inside the touch.
-                if (book.tradedQty > m_seenTraded[m][i] && book.lastPrice > 0) {
-                    q.lastQty = int32_t(book.tradedQty - m_seenTraded[m][i]);
-                    q.last = book.lastPrice;
-                    m_seenTraded[m][i] = book.tradedQty;
-                    FollowBook(q, book);
-                } else {
-                    FollowBook(q, book);
-                    const int32_t low = q.buy[0].price > 0 ? q.buy[0].price : q.last;
-                    const int32_t high = q.sell[0].price > 0 ? q.sell[0].price : q.last;
-                    q.last = std::min(low, high) + kTick * Ticks(0, std::abs(high - low) / kTick);
-                    q.lastQty = 10 * Ticks(1, 5);
-                }
-            } else {
-                MoveWalk(q);
+    for (int m = 0; m < 2; ++m)
+        for (size_t i = 0; i < m_quotes[m].size(); ++i)
+            Advance(m_quotes[m][i], m_seenTraded[m][i], now);
+    MoveIndices(now);
+}
+
+void DemoFeed::Advance(Quote& q, int64_t& seenTraded, uint32_t now)
+{
+    const int32_t before = q.last;
+    FeedBook book;
+    if (q.market == 1 && m_books && m_books(q.token, book)) {
+        // A book's own trades since the last round set the price; otherwise other members
+        // trade a little inside the touch (nobody does in a quiet book).
+        if (book.tradedQty > seenTraded && book.lastPrice > 0) {
+            q.lastQty = int32_t(book.tradedQty - seenTraded);
+            q.last = book.lastPrice;
+            seenTraded = book.tradedQty;
+            FollowBook(q, book);
+        } else {
+            FollowBook(q, book);
+            q.lastQty = 0;
+            if (!q.quiet) {
+                const int32_t low = q.buy[0].price > 0 ? q.buy[0].price : q.last;
+                const int32_t high = q.sell[0].price > 0 ? q.sell[0].price : q.last;
+                q.last = std::min(low, high) + kTick * Ticks(0, std::abs(high - low) / kTick);
+                q.lastQty = 10 * Ticks(1, 5);
             }
-            q.traded += q.lastQty;
-            q.high = std::max(q.high, q.last);
-            q.low = std::min(q.low, q.last);
-            q.indicator = q.last > before ? 0x80 : q.last < before ? 0x40 : 0;
         }
+    } else if (q.quiet) {
+        for (int i = 0; i < kLevels; ++i)
+            q.buy[i] = q.sell[i] = {};
+        q.lastQty = 0;
+    } else {
+        MoveWalk(q);
+    }
+    if (q.lastQty > 0) {
+        if (q.open == 0)
+            q.open = q.high = q.low = q.last;
+        q.traded += q.lastQty;
+        q.high = std::max(q.high, q.last);
+        q.low = std::min(q.low, q.last);
+        ++q.trades;
+        q.value += double(q.lastQty) * q.last / 100.0;
+        q.lastTime = now;
+        Record(q, now, q.lastQty);
+    }
+    q.indicator = q.last > before ? 0x80 : q.last < before ? 0x40 : 0;
+}
+
+void DemoFeed::Record(Quote& q, uint32_t now, int32_t quantity)
+{
+    if (m_open == 0 || now < m_open)
+        return;
+    const size_t at = size_t((now - m_open) / (kIntervalMinutes * 60));
+    if (q.course.size() <= at)
+        q.course.resize(at + 1);
+    Interval& i = q.course[at];
+    // The orders that met in the trade, and others that did not (none in a quiet book).
+    i.borrowQty += quantity + (q.quiet ? 0 : 10 * Ticks(0, 4));
+    i.lendQty += quantity + (q.quiet ? 0 : 10 * Ticks(0, 4));
+    i.tradedQty += quantity;
+    i.high = std::max(i.high, q.last);
+    i.low = i.low == 0 ? q.last : std::min(i.low, q.last);
+}
+
+void DemoFeed::MoveIndices(uint32_t now)
+{
+    for (Index& index : m_indices) {
+        IndexFigures& f = index.figures;
+        const int32_t before = f.current;
+        const int32_t room = f.prevClose / 25; // four per cent either way
+        f.current = std::clamp(f.current + kTick * Ticks(-40, 40), f.prevClose - room, f.prevClose + room);
+        f.high = std::max(f.high, f.current);
+        f.low = std::min(f.low, f.current);
+        f.upMoves += f.current > before ? 1 : 0;
+        f.downMoves += f.current < before ? 1 : 0;
+        f.percentChange = int32_t(int64_t(f.current - f.prevClose) * 10000 / f.prevClose);
+        f.indicator = f.current > f.prevClose ? '+' : f.current < f.prevClose ? '-' : ' ';
+        if (m_open == 0 || now < m_open)
+            continue;
+        if (!index.points.empty() && index.points.back().first / 60 == now / 60)
+            index.points.back() = {now, f.current};
+        else
+            index.points.emplace_back(now, f.current);
     }
 }
 
@@ -151,15 +261,17 @@ void DemoFeed::FollowBook(Quote& q, const FeedBook& book)
 {
     const int32_t bestBuy = book.buy.empty() ? 0 : book.buy.front().price;
     const int32_t bestSell = book.sell.empty() ? 0 : book.sell.front().price;
-    // Other members' quotes fill the levels behind the book's own, never reaching across.
-    int32_t nextBuy = book.buy.empty() ? (bestSell ? std::min(bestSell, q.last) : q.last) - kTick
+    // Other members' quotes fill the levels behind the book's own, never reaching across (a
+    // quiet book has none).
+    const int32_t reference = q.last > 0 ? q.last : q.close;
+    int32_t nextBuy = book.buy.empty() ? (bestSell ? std::min(bestSell, reference) : reference) - kTick
                                        : book.buy[std::min<size_t>(book.buy.size(), kLevels) - 1].price - kTick;
-    int32_t nextSell = book.sell.empty() ? (bestBuy ? std::max(bestBuy, q.last) : q.last) + kTick
+    int32_t nextSell = book.sell.empty() ? (bestBuy ? std::max(bestBuy, reference) : reference) + kTick
                                          : book.sell[std::min<size_t>(book.sell.size(), kLevels) - 1].price + kTick;
     for (int i = 0; i < kLevels; ++i) {
         if (size_t(i) < book.buy.size()) {
             q.buy[i] = book.buy[size_t(i)];
-        } else if (nextBuy >= kBandLow) {
+        } else if (!q.quiet && nextBuy >= kBandLow) {
             q.buy[i] = {nextBuy, int64_t(10 * Ticks(1, 10)), int16_t(Ticks(1, 2))};
             nextBuy -= kTick * Ticks(1, 2);
         } else {
@@ -167,14 +279,15 @@ void DemoFeed::FollowBook(Quote& q, const FeedBook& book)
         }
         if (size_t(i) < book.sell.size()) {
             q.sell[i] = book.sell[size_t(i)];
-        } else if (nextSell <= kBandHigh) {
+        } else if (!q.quiet && nextSell <= kBandHigh) {
             q.sell[i] = {nextSell, int64_t(10 * Ticks(1, 10)), int16_t(Ticks(1, 2))};
             nextSell += kTick * Ticks(1, 2);
         } else {
             q.sell[i] = {};
         }
     }
-    q.last = Clamp(q.last);
+    if (q.last > 0)
+        q.last = Clamp(q.last);
 }
 
 std::vector<Bytes> DemoFeed::Messages(int market, uint32_t hostTime) const
@@ -225,8 +338,12 @@ std::vector<Bytes> DemoFeed::Messages(int market, uint32_t hostTime) const
         const auto end = trades.begin() + std::ptrdiff_t(std::min(trades.size(), first + tickersPerMessage));
         out.push_back(TickerFeed::Tickers(market, std::vector<TickerTrade>(trades.begin() + std::ptrdiff_t(first), end)));
     }
-    if (cm)
-        out.push_back(TickerFeed::Indices(TickerFeed::DemoIndices(m_round), hostTime));
+    if (cm) {
+        std::vector<IndexFigures> indices;
+        for (const Index& i : m_indices)
+            indices.push_back(i.figures);
+        out.push_back(TickerFeed::Indices(indices, hostTime));
+    }
     for (Bytes& m : out)
         hostmsg::SetLogTime(m.data(), hostTime);
     return out;

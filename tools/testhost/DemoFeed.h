@@ -5,11 +5,18 @@
 // grow), and the broadcasts a terminal reads for them: market watch updates, best prices,
 // depth with the order book, trade tickers and index values. Where the order service keeps a
 // real book for a lending security, its levels and trades are shown instead of made-up ones.
+// The feed keeps the day's course of every security and index it moves since the session's open
+// (made up for the time before the demo started), so that the windows that show a day's course
+// and the host's answers read the same figures the broadcasts carried.
+#include "DepthService.h"
 #include "TestHost.h"
+#include "TickerFeed.h"
 
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace testhost {
@@ -37,6 +44,17 @@ public:
     static constexpr int32_t kTick = 5;
     static constexpr int32_t kClose = 10000;                      // yesterday's close of every one
     static constexpr int kLevels = 5;
+    // The day's course is kept in intervals of this many minutes from the session's open.
+    static constexpr int kIntervalMinutes = 15;
+    // The demo securities' lifetime range.
+    static constexpr int32_t kLifetimeHigh = 12000, kLifetimeLow = 8000;
+
+    // One interval of a security's day.
+    struct Interval
+    {
+        double borrowQty = 0, lendQty = 0, tradedQty = 0; // orders entered and trades
+        int32_t high = 0, low = 0;                        // 0 while nothing traded in it
+    };
 
     struct Quote
     {
@@ -47,6 +65,27 @@ public:
         int64_t traded = 0;
         uint8_t indicator = 0;  // 0x80 the last trade was up, 0x40 down
         FeedLevel buy[kLevels], sell[kLevels];
+        uint32_t lastTime = 0;  // host time of the last trade; 0 before the first
+        int64_t trades = 0;     // number of trades today
+        double value = 0;       // traded value today, rupees
+        std::vector<Interval> course; // from the session's open
+        // Not moved by the feed: it shows its book alone, and trades only when the book does.
+        bool quiet = false;
+    };
+
+    // An index and its day: one point a minute from the open, the last one the current value.
+    struct Index
+    {
+        IndexFigures figures;
+        std::vector<std::pair<uint32_t, int32_t>> points; // host time, hundredths
+    };
+
+    // One of the first orders of a side, as the depth broadcast lists them.
+    struct BookOrder
+    {
+        uint32_t trader = 0;
+        int64_t quantity = 0;
+        int32_t price = 0;
     };
 
     // Answers the real book of a token; false when the token has none.
@@ -56,10 +95,26 @@ public:
     explicit DemoFeed(const std::vector<std::vector<uint32_t>>& tokens, uint32_t seed = 48);
 
     void SetBookSource(BookSource source) { m_books = std::move(source); }
-    // One round: every security's prices move.
-    void Step();
+    // The day up to `now`: the course since the session's open made up minute by minute, as the
+    // feed would have moved it. Call once, after the book source is set.
+    void Open(uint32_t now);
+    // One round at host time `now`: every security's prices move and the round's trades join
+    // the day's course (0: outside any day, nothing is kept).
+    void Step(uint32_t now = 0);
+    // Follows a security the feed does not move from now on (its book and trades only).
+    void Track(int market, uint32_t token);
+    // The security's figures as last broadcast; null when the feed does not follow it.
+    const Quote* Find(int market, uint32_t token) const;
+    const std::vector<Index>& Indices() const { return m_indices; }
+    // The session's open of the day the feed keeps (0 before Open).
+    uint32_t SessionOpen() const { return m_open; }
     // The round's broadcasts of a market (internal form) at host time `hostTime`.
     std::vector<Bytes> Messages(int market, uint32_t hostTime) const;
+    // The security's figures as the depth broadcasts and the market-by-price answer carry them.
+    static DepthBook BookOf(const Quote& q, uint32_t hostTime);
+    // The first five orders of a side (1 buy, 2 sell), best first: a level of n orders is n
+    // entries that share its quantity.
+    static std::vector<BookOrder> FirstOrders(const Quote& q, int side);
     // The messages grouped so that each group fits one datagram the terminal takes (1,024 bytes).
     static std::vector<std::vector<Bytes>> Datagrams(const std::vector<Bytes>& messages);
 
@@ -67,12 +122,18 @@ public:
     int Round() const { return m_round; }
 
 private:
+    void Advance(Quote& q, int64_t& seenTraded, uint32_t now);
     void MoveWalk(Quote& q);
     void FollowBook(Quote& q, const FeedBook& book);
+    void MoveIndices(uint32_t now);
+    // The round's trade and orders, in the interval of `now`.
+    void Record(Quote& q, uint32_t now, int32_t quantity);
     int Ticks(int low, int high);
 
     std::vector<Quote> m_quotes[2];
     std::vector<int64_t> m_seenTraded[2];
+    std::vector<Index> m_indices;
+    uint32_t m_open = 0;
     BookSource m_books;
     std::mt19937 m_random;
     int m_round = 0;

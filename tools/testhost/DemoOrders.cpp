@@ -59,11 +59,13 @@ DemoOrderService::DemoOrderService(const std::vector<logon::HostSecurity>& lendi
                               {2, options.sellPrice, options.quantity, options.quantity, {}}};
         }
     }
-    // Numbers from the clock: a demo started again never repeats the numbers a terminal already
+    // Numbers from the machine's clock (not the exchange's, which a demo started at night moves
+    // into the session): a demo started again never repeats the numbers a terminal already
     // stored from an earlier run (it would take a trade for a duplicate).
-    const uint32_t now = logon::HostNow();
+    const uint32_t now = logon::MachineHostNow();
     m_nextOrder = double(now) * 1000.0 + 1;
     m_nextTrade = now;
+    m_nextReference = now % 100000000u;
     std::lock_guard lock(m_mutex);
     for (const auto& [token, orders] : m_house)
         PublishOutstanding(token);
@@ -79,6 +81,12 @@ void DemoOrderService::Install(TestHost& host)
     host.SetHandler(kCancel, answer);
 }
 
+void DemoOrderService::SetBookListener(std::function<void(uint32_t token)> listener)
+{
+    std::lock_guard lock(m_mutex);
+    m_bookListener = std::move(listener);
+}
+
 uint32_t DemoOrderService::TokenOf(const std::string& symbol, const std::string& series) const
 {
     const auto it = m_tokens.find({symbol, series});
@@ -90,12 +98,45 @@ std::vector<Bytes> DemoOrderService::OnRequest(const ReceivedRequest& request)
     // Every answer is built on the request's own 212 bytes: anything else cannot be answered.
     if (request.market != kLendingMarket || request.message.size() != orders::kOrderMsgSize)
         return {};
-    std::lock_guard lock(m_mutex);
-    if (request.code == kModify)
-        return Modify(request);
-    if (request.code == kCancel)
-        return Cancel(request);
-    return Enter(request);
+    std::vector<Bytes> out;
+    std::function<void(uint32_t)> listener;
+    uint32_t token = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (request.code == kModify)
+            out = Modify(request);
+        else if (request.code == kCancel)
+            out = Cancel(request);
+        else
+            out = Enter(request);
+        orders::OrderRequest o;
+        std::string problem;
+        if (orders::DecodeOrderRequest(request.message.data(), request.message.size(), o, problem))
+            token = TokenOf(o.symbol, o.series);
+        listener = m_bookListener;
+    }
+    if (listener && token)
+        listener(token);
+    return out;
+}
+
+void DemoOrderService::Stamp(Bytes& reply, const Member& m)
+{
+    if (reply.size() != orders::kOrderMsgSize)
+        return;
+    hostmsg::ByteWriter(reply).U32(kUserIdAt, m.order.userId).U32(kHostRef5At, m.order.hostRef5).F64(kHostRef4At, m.order.hostRef4);
+}
+
+bool DemoOrderService::CarriesReferences(const Bytes& request, const Member& m)
+{
+    Bytes expected(request);
+    Stamp(expected, m);
+    for (size_t at : {kUserIdAt, kHostRef5At})
+        if (!std::equal(request.begin() + std::ptrdiff_t(at), request.begin() + std::ptrdiff_t(at + 4),
+                        expected.begin() + std::ptrdiff_t(at)))
+            return false;
+    return std::equal(request.begin() + std::ptrdiff_t(kHostRef4At), request.begin() + std::ptrdiff_t(kHostRef4At + 8),
+                      expected.begin() + std::ptrdiff_t(kHostRef4At));
 }
 
 std::vector<Bytes> DemoOrderService::Enter(const ReceivedRequest& request)
@@ -116,15 +157,23 @@ std::vector<Bytes> DemoOrderService::Enter(const ReceivedRequest& request)
     state.remaining = o.volume;
     state.entryTime = now;
     state.lastModified = now;
+    Member m;
+    m.order = {state.orderNumber, token, int16_t(o.buySell), int16_t(o.bookType), o.price, o.volume, 0, o.volume, true,
+               o.userId, 0, 0};
+    // Distinct, non-zero and particular to the order, so that an answer carried back from
+    // another order, or none, is told apart.
+    ++m_nextReference;
+    m.order.hostRef5 = 500000000u + m_nextReference;
+    m.order.hostRef4 = 7.0e9 + double(m_nextReference) * 2.0 + 0.5;
     std::vector<Bytes> out;
     out.push_back(orders::OrderReply(int16_t(o.code + 1), in.data(), in.size(), state));
-    Member m;
+    Stamp(out.back(), m);
     m.message = orders::OrderReply(kConfirmed, in.data(), in.size(), state);
+    Stamp(m.message, m);
     out.push_back(m.message);
-    m.order = {state.orderNumber, token, int16_t(o.buySell), int16_t(o.bookType), o.price, o.volume, 0, o.volume, true};
     m.entryTime = now;
     m.flags = o.flags;
-    m.userId = o.userId;
+    m.priority = m_nextPriority++;
     Publish(m, "  ");
     // Only the regular lot trades on entry; the other books wait for their own events.
     Refill(token);
@@ -157,28 +206,44 @@ std::vector<Bytes> DemoOrderService::Modify(const ReceivedRequest& request)
     auto it = m_members.find(o.orderNumber);
     if (it == m_members.end() || !it->second.order.open) {
         state.error = kNoSuchOrder;
+        state.keyType = kKeyOrderNumber;
         return {orders::OrderReply(kModifyRejected, in.data(), in.size(), state)};
     }
     Member& m = it->second;
     Refill(m.order.token);
-    // The new volume counts what already traded: it must leave something to trade.
-    if (o.volume <= m.order.traded) {
-        state.error = kBadOrder;
-        state.remaining = m.order.remaining;
-        return {orders::OrderReply(kModifyRejected, in.data(), in.size(), state)};
+    state.remaining = m.order.remaining;
+    if (m_options.checkReferences && !CarriesReferences(in, m))
+        state.error = kCannotModify;
+    else if (!(o.flags & kMarketPrice) && (o.price < kBandLow || o.price > kBandHigh))
+        state.error = kPriceOutOfRange;
+    else if (!(o.flags & kMarketPrice) && o.price % kTick != 0)
+        state.error = kNotTickMultiple;
+    if (state.error != 0) {
+        Bytes refused = orders::OrderReply(kModifyRejected, in.data(), in.size(), state);
+        Stamp(refused, m);
+        return {refused};
     }
-    state.remaining = o.volume - m.order.traded;
+    // The request's total volume remaining is what is left to trade after the change; what
+    // already traded stays traded, so the order's volume is the two together.
+    state.remaining = o.totalRemaining;
     state.entryTime = m.entryTime;
     state.lastModified = now;
     std::vector<Bytes> out;
     out.push_back(orders::OrderReply(kModifyAck, in.data(), in.size(), state));
-    m.message = orders::OrderReply(kModified, in.data(), in.size(), state);
-    hostmsg::ByteWriter(m.message).I32(110, m.order.traded);
-    out.push_back(m.message);
+    Stamp(out.back(), m);
+    const bool priceChanged = o.price != m.order.price;
+    const bool larger = o.totalRemaining > m.order.remaining;
     m.order.price = o.price;
-    m.order.volume = o.volume;
-    m.order.remaining = state.remaining;
+    m.order.remaining = o.totalRemaining;
+    m.order.volume = m.order.traded + m.order.remaining;
     m.flags = o.flags;
+    m.message = orders::OrderReply(kModified, in.data(), in.size(), state);
+    hostmsg::ByteWriter(m.message).I32(106, m.order.volume).I32(110, m.order.traded);
+    Stamp(m.message, m);
+    out.push_back(m.message);
+    // A new price or a larger quantity joins the back of the queue.
+    if (priceChanged || larger)
+        m.priority = m_nextPriority++;
     Publish(m, "OM");
     if (m.order.book == 1)
         Match(m, out);
@@ -200,9 +265,16 @@ std::vector<Bytes> DemoOrderService::Cancel(const ReceivedRequest& request)
         // A notice, not a cancellation: the terminal keeps what it stored of the order (it may
         // have traded in full meanwhile).
         state.error = decoded ? kNoSuchOrder : kBadOrder;
+        state.keyType = decoded ? kKeyOrderNumber : 0;
         return {orders::OrderReply(kRefusedNotice, in.data(), in.size(), state)};
     }
     Member& m = it->second;
+    if (m_options.checkReferences && !CarriesReferences(in, m)) {
+        state.error = kCancelledOrderChanged;
+        Bytes refused = orders::OrderReply(kRefusedNotice, in.data(), in.size(), state);
+        Stamp(refused, m);
+        return {refused};
+    }
     state.remaining = m.order.remaining;
     state.entryTime = m.entryTime;
     state.lastModified = now;
@@ -215,50 +287,97 @@ std::vector<Bytes> DemoOrderService::Cancel(const ReceivedRequest& request)
     return out;
 }
 
+void DemoOrderService::CancelSelfTrade(Member& m, std::vector<Bytes>& out)
+{
+    const uint32_t now = logon::HostNow();
+    orders::OrderState cancelled;
+    cancelled.logTime = now;
+    cancelled.remaining = m.order.remaining;
+    cancelled.entryTime = m.entryTime;
+    cancelled.lastModified = now;
+    cancelled.error = kSelfTrade;
+    out.push_back(orders::OrderReply(kCancelled, m.message.data(), m.message.size(), cancelled));
+    m.order.open = false;
+    Publish(m, "OC");
+}
+
 void DemoOrderService::Match(Member& m, std::vector<Bytes>& out)
 {
-    auto book = m_house.find(m.order.token);
-    if (book == m_house.end())
-        return;
     const bool buying = m.order.side == 1;
     const bool anyPrice = (m.flags & kMarketPrice) != 0;
-    std::vector<HouseOrder*> crossing;
-    for (HouseOrder& h : book->second)
-        if (h.side != m.order.side && h.remaining > 0 &&
-            (anyPrice || (buying ? h.price <= m.order.price : h.price >= m.order.price)))
-            crossing.push_back(&h);
-    // The best price first; the house's orders meet the member's at their own price.
-    std::stable_sort(crossing.begin(), crossing.end(), [buying](const HouseOrder* a, const HouseOrder* b) {
-        return buying ? a->price < b->price : a->price > b->price;
+    const auto crosses = [&](int32_t price) { return anyPrice || (buying ? price <= m.order.price : price >= m.order.price); };
+    // The resting orders it meets: the house's, which rested since the open, and the other
+    // open regular-lot orders of members.
+    struct Resting
+    {
+        HouseOrder* house = nullptr;
+        Member* member = nullptr;
+        int32_t price = 0;
+        uint64_t priority = 0;
+    };
+    std::vector<Resting> crossing;
+    if (auto book = m_house.find(m.order.token); book != m_house.end())
+        for (HouseOrder& h : book->second)
+            if (h.side != m.order.side && h.remaining > 0 && crosses(h.price))
+                crossing.push_back({&h, nullptr, h.price, 0});
+    for (auto& [number, other] : m_members)
+        if (&other != &m && other.order.open && other.order.token == m.order.token && other.order.book == 1 &&
+            other.order.side != m.order.side && other.order.remaining > 0 && crosses(other.order.price))
+            crossing.push_back({nullptr, &other, other.order.price, other.priority});
+    // The best price first, then the earliest; a trade is at the resting order's price.
+    std::stable_sort(crossing.begin(), crossing.end(), [buying](const Resting& a, const Resting& b) {
+        if (a.price != b.price)
+            return buying ? a.price < b.price : a.price > b.price;
+        return a.priority < b.priority;
     });
     const uint32_t now = logon::HostNow();
-    for (HouseOrder* h : crossing) {
-        if (m.order.remaining <= 0)
+    for (const Resting& r : crossing) {
+        if (!m.order.open || m.order.remaining <= 0)
             break;
-        const int32_t quantity = std::min(h->remaining, m.order.remaining);
-        h->remaining -= quantity;
-        if (h->refillAt == Clock::time_point{})
-            h->refillAt = Clock::now() + std::chrono::milliseconds(m_options.refillMs);
-        m.order.remaining -= quantity;
-        m.order.traded += quantity;
-        hostmsg::ByteWriter(m.message).I32(102, m.order.remaining).I32(110, m.order.traded);
-        orders::TradeFill fill;
-        fill.tradeNumber = int32_t(m_nextTrade++);
-        fill.quantity = quantity;
-        fill.price = h->price;
-        fill.remainingAfter = m.order.remaining;
-        fill.tradeTime = now;
-        fill.logTime = now;
-        out.push_back(orders::TradeMessage(kTrade, m.message.data(), m.message.size(), fill));
-        m.trades.push_back({uint32_t(fill.tradeNumber), uint32_t(quantity), h->price, now});
+        if (r.member && r.member->order.userId == m.order.userId) {
+            // Self-trade prevention as the incoming order's flags choose it.
+            if (m.flags & kStpCancelActive) {
+                CancelSelfTrade(m, out);
+                break;
+            }
+            CancelSelfTrade(*r.member, out);
+            continue;
+        }
+        const int32_t quantity = std::min(r.house ? r.house->remaining : r.member->order.remaining, m.order.remaining);
+        const uint32_t tradeNo = m_nextTrade++;
+        const auto fill = [&](Member& side, std::vector<Bytes>* answers) {
+            side.order.remaining -= quantity;
+            side.order.traded += quantity;
+            hostmsg::ByteWriter(side.message).I32(102, side.order.remaining).I32(110, side.order.traded);
+            orders::TradeFill f;
+            f.tradeNumber = int32_t(tradeNo);
+            f.quantity = quantity;
+            f.price = r.price;
+            f.remainingAfter = side.order.remaining;
+            f.tradeTime = now;
+            f.logTime = now;
+            if (answers)
+                answers->push_back(orders::TradeMessage(kTrade, side.message.data(), side.message.size(), f));
+            side.trades.push_back({tradeNo, uint32_t(quantity), r.price, now});
+            if (side.order.remaining == 0)
+                side.order.open = false;
+            Publish(side, "  ", tradeNo);
+        };
+        if (r.house) {
+            r.house->remaining -= quantity;
+            if (r.house->refillAt == Clock::time_point{})
+                r.house->refillAt = Clock::now() + std::chrono::milliseconds(m_options.refillMs);
+        } else {
+            // Another user's order: its confirmation belongs to that user's session, which this
+            // connection is not.
+            fill(*r.member, nullptr);
+        }
+        fill(m, &out);
         auto& traded = m_traded[m.order.token];
         traded.first += quantity;
-        traded.second = h->price;
+        traded.second = r.price;
         if (m_inquiries.prices)
-            m_inquiries.prices->SetPrice(kLendingMarket, int32_t(m.order.token), h->price);
-        if (m.order.remaining == 0)
-            m.order.open = false;
-        Publish(m, "  ", uint32_t(fill.tradeNumber));
+            m_inquiries.prices->SetPrice(kLendingMarket, int32_t(m.order.token), r.price);
     }
 }
 
@@ -292,7 +411,10 @@ void DemoOrderService::Refill(uint32_t token)
 bool DemoOrderService::Book(uint32_t token, FeedBook& out)
 {
     std::lock_guard lock(m_mutex);
-    if (m_house.find(token) == m_house.end())
+    bool any = m_house.find(token) != m_house.end() || m_traded.find(token) != m_traded.end();
+    for (const auto& [number, m] : m_members)
+        any = any || (m.order.open && m.order.token == token && m.order.book == 1);
+    if (!any)
         return false;
     Refill(token);
     std::map<int32_t, FeedLevel> levels[2];
@@ -304,8 +426,9 @@ bool DemoOrderService::Book(uint32_t token, FeedBook& out)
         l.quantity += quantity;
         ++l.orders;
     };
-    for (const HouseOrder& h : m_house[token])
-        add(h.side, h.price, h.remaining);
+    if (auto house = m_house.find(token); house != m_house.end())
+        for (const HouseOrder& h : house->second)
+            add(h.side, h.price, h.remaining);
     for (const auto& [number, m] : m_members)
         if (m.order.open && m.order.token == token && m.order.book == 1)
             add(m.order.side, m.order.price, m.order.remaining);
@@ -360,7 +483,7 @@ void DemoOrderService::Publish(const Member& m, const char* activity, uint32_t t
     }
     if (m_inquiries.activity) {
         ActivityLogService::Activity a;
-        a.userId = m.userId;
+        a.userId = m.order.userId;
         a.orderNo = m.order.number;
         a.buySell = m.order.side;
         a.qty = uint32_t(tradeNo ? m.trades.back().qty : uint32_t(m.order.volume));
@@ -405,7 +528,7 @@ void DemoOrderService::PublishOutstanding(uint32_t token)
         o.price = m.order.price;
         o.qty = uint32_t(m.order.remaining);
         o.stamp = m.entryTime;
-        o.userId = m.userId;
+        o.userId = m.order.userId;
         o.proCli = r.proCli;
         o.account = r.account;
         o.recallRepay = r.recallMark;

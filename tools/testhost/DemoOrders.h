@@ -1,12 +1,18 @@
 #pragma once
 // The demo exchange's lending-market order service: house orders rest on both sides of the
 // first demo lending securities, a member's entry (2000, 2002, 2006, 2010, 2020, 2080) is
-// acknowledged and confirmed, a regular-lot order trades at once against the crossing house
-// orders at their price (trade confirmations 2222), and what is left stays outstanding; the
-// member's outstanding orders can be modified (2040: 2041, then 2074) and cancelled (2070:
-// 2071, then 2075; an order the host no longer holds gets the notice 2292). House orders taken refill after a while. The host's inquiries (outstanding
-// orders, order status, order details, activity log, previous trades, the net position's price)
-// are told about every order and trade, so their answers agree with the confirmations.
+// acknowledged and confirmed, and a regular-lot order trades at once against the resting orders
+// it crosses (the house's and other users' orders) in price and time priority, at their price
+// (trade confirmations 2222); what is left stays outstanding. An order that would trade with an
+// order of the same user is handled by self-trade prevention as the order's flags choose it:
+// the resting order is cancelled (2075, error 17080), or with flag 0x200 the incoming one. The
+// member's outstanding orders can be modified (2040: 2041, then 2074; the request's total volume
+// remaining is the new quantity left to trade) and cancelled (2070: 2071, then 2075; an order the
+// host no longer holds gets the notice 2292). Every reply about an order carries its user id and
+// two host references, which a modification or cancellation must carry back. House orders taken
+// refill after a while. The host's inquiries (outstanding orders, order status, order details,
+// activity log, previous trades, the net position's price) are told about every order and trade,
+// so their answers agree with the confirmations.
 #include "DemoFeed.h"
 #include "LogonMessages.h"
 #include "OrderStatusService.h"
@@ -14,6 +20,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -36,6 +43,17 @@ public:
     static constexpr int16_t kRefusedNotice = 2292;
     // The refusals' error codes.
     static constexpr int16_t kNoSuchSecurity = 16279, kNoSuchOrder = 16273, kBadOrder = 16000;
+    static constexpr int16_t kPriceOutOfRange = 16567, kNotTickMultiple = 16283;
+    // A modification or cancellation that does not carry back what the host sent with the order.
+    static constexpr int16_t kCannotModify = 16346, kCancelledOrderChanged = 16343;
+    // The order was cancelled because it would have traded with an order of the same user.
+    static constexpr int16_t kSelfTrade = 17080;
+    static constexpr int16_t kKeyOrderNumber = 11;
+    static constexpr uint16_t kStpCancelActive = 0x200;
+    // The price band of every demo security.
+    static constexpr int32_t kBandLow = 9000, kBandHigh = 11000, kTick = 5;
+    // Where the host references lie in the order message.
+    static constexpr size_t kUserIdAt = 142, kHostRef5At = 172, kHostRef4At = 192;
 
     struct Options
     {
@@ -44,6 +62,9 @@ public:
         int32_t sellPrice = 10050;
         int32_t quantity = 30;
         int refillMs = 30000;        // a house order taken is whole again this long after
+        // A modification or cancellation must carry back the user id and host references the
+        // host sent with the order.
+        bool checkReferences = true;
     };
 
     // The host's inquiry services that answer about the member's orders (any may be null).
@@ -65,6 +86,9 @@ public:
         int32_t price = 0;
         int32_t volume = 0, traded = 0, remaining = 0;
         bool open = false;
+        uint32_t userId = 0;
+        uint32_t hostRef5 = 0;       // as sent at 172 (big-endian)
+        double hostRef4 = 0;         // as sent at 192 (big-endian)
     };
 
     DemoOrderService(const std::vector<logon::HostSecurity>& lending, const Options& options, const Inquiries& inquiries);
@@ -76,6 +100,8 @@ public:
     bool Book(uint32_t token, FeedBook& out);
     std::vector<MemberOrder> MemberOrders() const;
     const Options& Settings() const { return m_options; }
+    // Told (outside the service's lock) of every security whose book or trades an answer changed.
+    void SetBookListener(std::function<void(uint32_t token)> listener);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -95,15 +121,21 @@ private:
         Bytes message;               // the 212 bytes as last confirmed (internal form)
         uint32_t entryTime = 0;
         uint16_t flags = 0;
-        uint32_t userId = 0;
+        uint64_t priority = 0;       // time priority: lower first
         std::vector<HostOrderTrade> trades;
     };
 
     std::vector<Bytes> Enter(const ReceivedRequest& request);
     std::vector<Bytes> Modify(const ReceivedRequest& request);
     std::vector<Bytes> Cancel(const ReceivedRequest& request);
-    // Trades the member order against the crossing house orders; appends the confirmations.
+    // Trades the member order against the resting orders it crosses; appends the answers.
     void Match(Member& m, std::vector<Bytes>& out);
+    // The order's user id and host references written into an answer about it.
+    static void Stamp(Bytes& reply, const Member& m);
+    // True when the request carries back what the host sent with the order.
+    static bool CarriesReferences(const Bytes& request, const Member& m);
+    // The cancellation of an order that would have traded with an order of its own user.
+    void CancelSelfTrade(Member& m, std::vector<Bytes>& out);
     // House orders whose time has come are whole again, unless a member's resting order would
     // cross them: then they wait.
     void Refill(uint32_t token);
@@ -122,7 +154,10 @@ private:
     std::map<uint32_t, std::pair<int64_t, int32_t>> m_traded; // token: quantity, last price
     double m_nextOrder = 0;
     uint32_t m_nextTrade = 0;
+    uint32_t m_nextReference = 0;
+    uint64_t m_nextPriority = 1;
     int m_activityKey = 0;
+    std::function<void(uint32_t)> m_bookListener;
 };
 
 } // namespace testhost

@@ -157,6 +157,12 @@ void DepthService::SetBook(int market, const DepthBook& book)
     m_books[{market, book.token, book.bookType}] = book;
 }
 
+void DepthService::SetSource(Source source)
+{
+    std::lock_guard lock(m_mutex);
+    m_source = std::move(source);
+}
+
 int DepthService::Questions() const
 {
     std::lock_guard lock(m_mutex);
@@ -165,13 +171,21 @@ int DepthService::Questions() const
 
 std::vector<Bytes> DepthService::OnRequest(const ReceivedRequest& request)
 {
-    std::lock_guard lock(m_mutex);
-    ++m_questions;
+    Source source;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_questions;
+        source = m_source;
+    }
     hostmsg::ByteReader in(request.message.data(), request.message.size());
     const uint32_t token = in.U32(38);
     const int16_t book = in.I16(42);
     if (!in.Ok())
         return {Reply(request.market, DepthBook{}, kNoFigures)};
+    if (source)
+        if (auto live = source(request.market, token, book))
+            return {Reply(request.market, *live)};
+    std::lock_guard lock(m_mutex);
     auto it = m_books.find({request.market, token, book});
     if (it == m_books.end())
         return {Reply(request.market, DepthBook{}, kNoFigures)};

@@ -6,7 +6,9 @@
 #include "TestHost.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <tuple>
 #include <vector>
@@ -66,6 +68,9 @@ public:
 
     void Install(TestHost& host);
     void SetBook(int market, const DepthBook& book);
+    // The live market's book, asked first (nullopt: none of its securities).
+    using Source = std::function<std::optional<DepthBook>(int market, uint32_t token, int16_t book)>;
+    void SetSource(Source source);
     int Questions() const;
     // The answer to one request (what Install hands the host).
     std::vector<Bytes> OnRequest(const ReceivedRequest& request);
@@ -74,6 +79,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::map<std::tuple<int, uint32_t, int16_t>, DepthBook> m_books;
+    Source m_source;
     int m_questions = 0;
 };
 

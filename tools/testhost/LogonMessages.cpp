@@ -4,6 +4,7 @@
 #include "logon/LogonCipher.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 
@@ -30,7 +31,14 @@ Bytes Request(int16_t code, int length)
 int16_t SecurityCode(int market) { return market == 0 ? kSecurityCM : kSecurityZORA; }
 int16_t StatusListCode(int market) { return market == 0 ? kStatusListCM : kStatusListZORA; }
 
-uint32_t HostNow() { return uint32_t(std::time(nullptr)) - kHostEpochOffset; }
+namespace {
+std::atomic<int64_t> g_hostClockOffset{0};
+}
+
+uint32_t MachineHostNow() { return uint32_t(std::time(nullptr)) - kHostEpochOffset; }
+uint32_t HostNow() { return uint32_t(int64_t(MachineHostNow()) + g_hostClockOffset.load()); }
+void SetHostClockOffset(int64_t seconds) { g_hostClockOffset.store(seconds); }
+int64_t HostClockOffset() { return g_hostClockOffset.load(); }
 
 std::string TrimField(const uint8_t* p, size_t width)
 {

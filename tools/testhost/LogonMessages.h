@@ -63,7 +63,14 @@ constexpr int kStatusEntriesPerMessage = 75;
 
 // Seconds between 1 January 1970 and the host's epoch.
 constexpr uint32_t kHostEpochOffset = 315513000;
+// The exchange's clock, which every time the demo exchange sends reads: the machine's clock on
+// the exchange's wall clock, moved by the offset the exchange set (SetHostClockOffset), so that
+// a demo started at night still trades inside its day's session.
 uint32_t HostNow();
+// The machine's clock alone: for numbers that must never repeat across runs of the demo.
+uint32_t MachineHostNow();
+void SetHostClockOffset(int64_t seconds);
+int64_t HostClockOffset();
 
 // Trailing blanks and zeros removed.
 std::string TrimField(const uint8_t* p, size_t width);

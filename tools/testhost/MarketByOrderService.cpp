@@ -55,6 +55,12 @@ void MarketByOrderService::SetDemoTokens(uint32_t first, uint32_t last)
     m_demoLast = last;
 }
 
+void MarketByOrderService::SetSource(Source source)
+{
+    std::lock_guard lock(m_mutex);
+    m_source = std::move(source);
+}
+
 MarketByOrderService::Book MarketByOrderService::DemoBook(uint32_t token)
 {
     Book b;
@@ -85,12 +91,32 @@ const MarketByOrderService::Book* MarketByOrderService::Find(const Key& key)
     return &(m_books[key] = DemoBook(token));
 }
 
+namespace {
+void FillBook(Bytes& m, const MboLayout& l, uint32_t token, uint16_t book, uint16_t auction,
+              const std::vector<MarketByOrderService::Order>& orders, const MarketByOrderService::Figures& f);
+} // namespace
+
 std::vector<Bytes> MarketByOrderService::OnRequest(const ReceivedRequest& request)
 {
     if (request.message.size() < kRequestSize)
         return {};
     hostmsg::ByteReader r(request.message.data(), request.message.size());
-    return {Reply(r.U32(38), r.U16(42), r.U16(44))};
+    const uint32_t token = r.U32(38);
+    const uint16_t book = r.U16(42), auction = r.U16(44);
+    Source source;
+    {
+        std::lock_guard lock(m_mutex);
+        source = m_source;
+    }
+    std::vector<Order> orders;
+    Figures figures;
+    // The live market keeps the regular lot; other books are the canned ones.
+    if (source && book == 1 && source(token, orders, figures)) {
+        Bytes m = TestHost::MakeMessage(kReply, int(kReplySize));
+        FillBook(m, kMboReply, token, book, auction, orders, figures);
+        return {m};
+    }
+    return {Reply(token, book, auction)};
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "TestHost.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -46,6 +47,9 @@ public:
     void SetFigures(uint32_t token, uint16_t book, uint16_t auction, const Figures& figures);
     // Tokens first..last without a book of their own answer with a demo book of their token.
     void SetDemoTokens(uint32_t first, uint32_t last);
+    // The live market's regular-lot book of a token, asked first (false: none of its securities).
+    using Source = std::function<bool(uint32_t token, std::vector<Order>& orders, Figures& figures)>;
+    void SetSource(Source source);
 
     std::vector<Bytes> OnRequest(const ReceivedRequest& request);
     // The 1011 reply, or an error reply for a security without a book.
@@ -67,6 +71,7 @@ private:
     std::mutex m_mutex;
     std::map<Key, Book> m_books;
     uint32_t m_demoFirst = 1, m_demoLast = 0;
+    Source m_source;
 };
 
 } // namespace testhost

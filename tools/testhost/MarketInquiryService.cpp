@@ -79,6 +79,12 @@ void MarketInquiryService::SetFallback(TestHost::Handler fallback)
     m_fallback = std::move(fallback);
 }
 
+void MarketInquiryService::SetSource(Source source)
+{
+    std::lock_guard lock(m_mutex);
+    m_source = std::move(source);
+}
+
 int MarketInquiryService::Requests() const
 {
     std::lock_guard lock(m_mutex);
@@ -94,17 +100,25 @@ uint32_t MarketInquiryService::LastToken() const
 std::vector<Bytes> MarketInquiryService::OnRequest(const ReceivedRequest& request)
 {
     TestHost::Handler fallback;
+    Source source;
+    uint32_t token = 0;
+    const bool named = request.message.size() >= 44;
     {
         std::lock_guard lock(m_mutex);
         ++m_requests;
-        const Bytes& m = request.message;
-        if (m.size() >= 44) {
-            m_lastToken = hostmsg::LoadBE<uint32_t>(m.data() + 38);
-            auto it = m_quotes.find({request.market, m_lastToken});
-            if (it != m_quotes.end())
-                return {Reply(request.market, it->second)};
-        }
+        if (named)
+            token = m_lastToken = hostmsg::LoadBE<uint32_t>(request.message.data() + 38);
+        source = m_source;
         fallback = m_fallback;
+    }
+    if (named && source)
+        if (auto live = source(request.market, token))
+            return {Reply(request.market, *live)};
+    if (named) {
+        std::lock_guard lock(m_mutex);
+        auto it = m_quotes.find({request.market, token});
+        if (it != m_quotes.end())
+            return {Reply(request.market, it->second)};
     }
     if (fallback)
         return fallback(request);

@@ -6,7 +6,9 @@
 #include "TestHost.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <utility>
 
@@ -46,6 +48,9 @@ public:
     void Install(TestHost& host);
     void SetQuote(int market, const MarketQuote& quote);
     void SetFallback(TestHost::Handler fallback);
+    // Figures of the live market, asked first (nullopt: the token is none of its securities).
+    using Source = std::function<std::optional<MarketQuote>(int market, uint32_t token)>;
+    void SetSource(Source source);
     int Requests() const;
     // The token of the last request (as it arrived, -1 for an unknown security).
     uint32_t LastToken() const;
@@ -56,6 +61,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::pair<int, uint32_t>, MarketQuote> m_quotes;
     TestHost::Handler m_fallback;
+    Source m_source;
     int m_requests = 0;
     uint32_t m_lastToken = 0;
 };

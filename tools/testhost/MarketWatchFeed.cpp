@@ -134,12 +134,17 @@ void MarketWatchFeed::Install(TestHost& host)
         const int32_t token = in.I32(38);
         const int16_t type = in.I16(42);
         SnapshotQuote q;
+        Source source;
         {
             std::lock_guard lk(m_mutex);
             ++m_nRequests;
             if (auto it = m_quotes.find(token); it != m_quotes.end())
                 q = it->second;
+            source = m_source;
         }
+        if (source)
+            if (auto live = source(r.market, token))
+                q = *live;
         return {SnapshotReply(token, type, q)};
     });
 }
@@ -148,6 +153,12 @@ void MarketWatchFeed::SetQuote(int32_t token, const SnapshotQuote& quote)
 {
     std::lock_guard lk(m_mutex);
     m_quotes[token] = quote;
+}
+
+void MarketWatchFeed::SetSource(Source source)
+{
+    std::lock_guard lk(m_mutex);
+    m_source = std::move(source);
 }
 
 int MarketWatchFeed::SnapshotRequests() const

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -83,11 +85,15 @@ public:
     // set), on the channel the request came from.
     void Install(TestHost& host);
     void SetQuote(int32_t token, const SnapshotQuote& quote);
+    // The live market's quote, asked first (nullopt: none of its securities).
+    using Source = std::function<std::optional<SnapshotQuote>(int market, int32_t token)>;
+    void SetSource(Source source);
     int SnapshotRequests() const;
 
 private:
     mutable std::mutex m_mutex;
     std::map<int32_t, SnapshotQuote> m_quotes;
+    Source m_source;
     int m_nRequests = 0;
 };
 

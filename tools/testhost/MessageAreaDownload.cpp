@@ -133,17 +133,40 @@ TestHost::ReplySource MessageAreaDownload::AnswerStream(const Request& request, 
     };
 }
 
+void MessageAreaDownload::SetFollowUp(std::function<std::vector<Bytes>(int market)> followUp)
+{
+    std::lock_guard lock(m_mutex);
+    m_followUp = std::move(followUp);
+}
+
 TestHost::ReplySource MessageAreaDownload::OnRequest(const ReceivedRequest& received)
 {
     const Request request = ParseRequest(received);
     std::vector<Stored> messages;
+    std::function<std::vector<Bytes>(int)> followUp;
     {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(request);
         if (request.market == 0 || request.market == 1)
             messages = m_messages[request.market];
+        followUp = m_followUp;
     }
-    return AnswerStream(request, std::move(messages));
+    TestHost::ReplySource download = AnswerStream(request, std::move(messages));
+    if (!followUp)
+        return download;
+    auto after = std::make_shared<std::vector<Bytes>>();
+    return [download, followUp, after, market = request.market, done = false, next = size_t(0)](Bytes& out) mutable {
+        if (!done) {
+            if (download(out))
+                return true;
+            done = true;
+            *after = followUp(market);
+        }
+        if (next >= after->size())
+            return false;
+        out = std::move((*after)[next++]);
+        return true;
+    };
 }
 
 } // namespace testhost

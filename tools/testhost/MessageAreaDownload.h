@@ -5,6 +5,7 @@
 #include "TestHost.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
     MessageAreaDownload& operator=(const MessageAreaDownload&) = delete;
 
     void SetMessages(int market, std::vector<Stored> messages);
+    // Messages the host sends once a download of the market has ended (the routing of the
+    // terminal is open by then), made when they are sent.
+    void SetFollowUp(std::function<std::vector<Bytes>(int market)> followUp);
     void AddMessage(int market, const Stored& message);
     std::vector<Request> Requests() const;
     size_t RequestCount() const;
@@ -61,6 +65,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Stored> m_messages[2];
     std::vector<Request> m_requests;
+    std::function<std::vector<Bytes>(int market)> m_followUp;
 };
 
 } // namespace testhost

@@ -1,4 +1,5 @@
 #include "ReportService.h"
+#include "LogonMessages.h"
 
 #include "core/ByteWriter.h"
 
@@ -337,7 +338,7 @@ void ReportService::Install(TestHost& host)
         ++m_requests;
         Header h;
         // Host seconds count from 1 January 1980.
-        h.reportTime = uint32_t(std::time(nullptr) - 315513000);
+        h.reportTime = logon::HostNow();
         h.level = 0;
         h.memberId = "10001";
         h.memberName = "DEMO BROKING";

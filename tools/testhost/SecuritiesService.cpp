@@ -145,7 +145,7 @@ Bytes SecuritiesService::PortfolioReply(const std::vector<HostPortfolioEntry>& e
     return m;
 }
 
-std::vector<Bytes> SecuritiesService::Answer(const Bytes& request)
+std::vector<Bytes> SecuritiesService::Answer(const Bytes& request, int market)
 {
     if (request.size() < 38)
         return {};
@@ -157,6 +157,9 @@ std::vector<Bytes> SecuritiesService::Answer(const Bytes& request)
         auto f = DecodeSnapQuoteRequest(request);
         if (!f)
             return {};
+        if (m_sources.snapQuote)
+            if (auto live = m_sources.snapQuote(market, f->token))
+                return {SnapQuoteReply(f->token, f->marketType, *live)};
         auto it = m_quotes.find(f->token);
         if (it == m_quotes.end())
             return {SnapQuoteError(16, "Security not found.")};
@@ -165,17 +168,21 @@ std::vector<Bytes> SecuritiesService::Answer(const Bytes& request)
     case 1070: {
         if (!DecodeActiveSecRequest(request))
             return {};
+        std::vector<HostActiveSecurity> active = m_active;
+        if (m_sources.active)
+            if (auto live = m_sources.active(market))
+                active = std::move(*live);
         uint32_t trades = 0;
         double value = 0, qty = 0;
-        for (const HostActiveSecurity& a : m_active) {
+        for (const HostActiveSecurity& a : active) {
             trades += a.trades;
             value += a.tradedValue;
             qty += a.tradedQty;
         }
         std::vector<Bytes> out;
-        for (size_t i = 0; i < m_active.size() || out.empty(); i += 11) {
-            std::vector<HostActiveSecurity> part(m_active.begin() + long(std::min(i, m_active.size())),
-                                                 m_active.begin() + long(std::min(i + 11, m_active.size())));
+        for (size_t i = 0; i < active.size() || out.empty(); i += 11) {
+            std::vector<HostActiveSecurity> part(active.begin() + long(std::min(i, active.size())),
+                                                 active.begin() + long(std::min(i + 11, active.size())));
             out.push_back(ActiveSecReply(part, trades, value, qty));
         }
         return out;
@@ -184,11 +191,14 @@ std::vector<Bytes> SecuritiesService::Answer(const Bytes& request)
         auto f = DecodeMovementRequest(request);
         if (!f)
             return {};
+        std::optional<HostMovement> live;
+        if (m_sources.movement)
+            live = m_sources.movement(market, f->symbol, f->series);
         auto it = m_movements.find(f->symbol + "|" + f->series);
-        if (it == m_movements.end())
+        if (!live && it == m_movements.end())
             return {MovementError(1, "No data for the contract")};
         std::vector<Bytes> out;
-        const HostMovement& mv = it->second;
+        const HostMovement& mv = live ? *live : it->second;
         // The last message carries fewer than eight records, an empty one when need be.
         for (size_t i = 0;; i += 8) {
             const size_t n = std::min<size_t>(8, mv.records.size() - i);
@@ -215,7 +225,13 @@ std::vector<Bytes> SecuritiesService::Answer(const Bytes& request)
 void SecuritiesService::Install(TestHost& host)
 {
     for (int16_t code : {int16_t(1120), int16_t(1070), int16_t(1100), int16_t(1775)})
-        host.SetHandler(code, [this](const ReceivedRequest& r) { return Answer(r.message); });
+        host.SetHandler(code, [this](const ReceivedRequest& r) { return Answer(r.message, r.market); });
+}
+
+void SecuritiesService::SetSources(Sources sources)
+{
+    std::lock_guard lk(m_mutex);
+    m_sources = std::move(sources);
 }
 
 void SecuritiesService::SetQuote(int32_t token, const HostSnapQuote& quote)

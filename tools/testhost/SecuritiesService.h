@@ -7,6 +7,7 @@
 #include "TestHost.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -90,6 +91,16 @@ public:
     static Bytes PortfolioReply(const std::vector<HostPortfolioEntry>& entries, int16_t error = 0);
 
     // --- The exchange's data and its answers ----------------------------------------------
+    // The live market's figures, asked before what is set here (nullopt: not one of its
+    // securities, or no live market).
+    struct Sources
+    {
+        std::function<std::optional<HostSnapQuote>(int market, int32_t token)> snapQuote;
+        std::function<std::optional<std::vector<HostActiveSecurity>>(int market)> active;
+        std::function<std::optional<HostMovement>(int market, const std::string& symbol, const std::string& series)>
+            movement;
+    };
+    void SetSources(Sources sources);
     void Install(TestHost& host);
     void SetQuote(int32_t token, const HostSnapQuote& quote);
     void SetActiveSecurities(std::vector<HostActiveSecurity> records);
@@ -98,7 +109,7 @@ public:
     int Requests(int16_t code) const;
 
     // What Install's handlers send for a request (exposed so tests can read it without sockets).
-    std::vector<Bytes> Answer(const Bytes& request);
+    std::vector<Bytes> Answer(const Bytes& request, int market = 1);
 
 private:
     mutable std::mutex m_mutex;
@@ -107,6 +118,7 @@ private:
     std::map<std::string, HostMovement> m_movements;
     std::vector<HostPortfolioEntry> m_portfolios;
     std::map<int16_t, int> m_requests;
+    Sources m_sources;
 };
 
 } // namespace testhost
