@@ -1,9 +1,9 @@
 #pragma once
 // The network window of a broadcast circuit (worker thread 1): UDP multicast or X.25. It tells
 // the main frame that the channel exists, routes every broadcast message to the windows that
-// want it (what cannot be read is counted and logged instead, UnreadableBroadcasts.h), reports an idle channel in the message area every 45 seconds and, after a loss,
-// opens the transport again 10 seconds later. One window serves both markets when they share
-// a circuit.
+// want it (what cannot be read is counted and logged instead, UnreadableBroadcasts.h), reports
+// an idle channel in the message area every 45 seconds and, after a loss, opens the transport
+// again 10 seconds later. One window serves both markets when they share a circuit.
 #include <atomic>
 #include <string>
 #include <vector>
