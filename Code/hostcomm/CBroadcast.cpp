@@ -8,6 +8,7 @@
 #include "hostcomm/CX25Broadcast.h"
 #include "hostcomm/HostCommLog.h"
 #include "hostcomm/HostMessage.h"
+#include "hostcomm/UnreadableBroadcasts.h"
 #include "core/WindowTypes.h"
 #include "session/CAppSession.h"
 #include "platform/KzWindowMessages.h"
@@ -29,9 +30,6 @@ std::string ProfileField(const char (&text)[N])
     return ProfileField(text, N);
 }
 
-// Report codes that still flow while the interactive connections are closed for a re-logon.
-constexpr i16 kReLogonCodes[] = {1833, 18201, 1836, 1062, 1839, 1837, 1838};
-
 std::atomic<unsigned> g_defaultIdleMs{0};
 std::atomic<unsigned> g_defaultReconnectMs{0};
 
@@ -39,10 +37,13 @@ std::atomic<unsigned> g_defaultReconnectMs{0};
 
 CBroadcast::CBroadcast(int market, const ROUTING_TABLE* tables, const i32* counts, const u8* streamList,
                        const CONNECTION_SETTINGS* settings, char circuit)
-    : CNetworkWindow(market, tables, counts)
+    : CNetworkWindow(market, tables, counts),
+      m_Unreadable(std::string(streamList && streamList[0] >= 2 ? "CM and ZORA" : market == 1 ? "ZORA" : "CM") +
+                   " broadcast")
 {
     m_nIdleTimerId = static_cast<UINT_PTR>(market + 200);
     m_nReconnectTimerId = static_cast<UINT_PTR>(market + 100);
+    m_nUnreadableTimerId = static_cast<UINT_PTR>(market + 300);
     SetTimerPeriods(g_defaultIdleMs.load(), g_defaultReconnectMs.load());
 
     if (streamList) {
@@ -85,6 +86,9 @@ CBroadcast::CBroadcast(int market, const ROUTING_TABLE* tables, const i32* count
 
 CBroadcast::~CBroadcast()
 {
+    // What was counted since the last line is told, not lost with the window.
+    if (const std::string line = m_Unreadable.Flush(); !line.empty())
+        hostcomm::WriteAppLog(line);
     if (m_pProtocol && m_pProtocol->IsConnected())
         m_pProtocol->Close();
     DeleteProtocol();
@@ -118,8 +122,13 @@ void CBroadcast::Dispatch(uint8_t* message, int size, int streamId)
     if (gApp.m_bRoutingHold)
         return;
     int length = 0;
-    if (!CheckReceived(message, size, &length))
+    std::string unreadable = ReceivedProblem(message, size, &length);
+    if (unreadable.empty())
+        unreadable = broadcast::UnreadableMessage(message, length);
+    if (!unreadable.empty()) {
+        NoteUnreadableBroadcast(unreadable);
         return;
+    }
 
     u8 owner = static_cast<u8>(m_nMarket);
     if (streamId > 0) {
@@ -131,14 +140,22 @@ void CBroadcast::Dispatch(uint8_t* message, int size, int streamId)
     const u16 value = static_cast<u16>(owner | ((m_nMarket + 2) << 8));
 
     const i16 code = hostmsg::GetTransactionCode(message);
-    if (gApp.m_bReLogonFilter &&
-        std::find(std::begin(kReLogonCodes), std::end(kReLogonCodes), code) == std::end(kReLogonCodes))
+    if (gApp.m_bReLogonFilter && !broadcast::IsReLogonReport(code))
         return;
 
     // The receiving market in bytes 12 to 15, in processor order.
     const u32 market = static_cast<u32>(m_nMarket);
     std::memcpy(message + 12, &market, sizeof market);
     RouteReceived(message, length, value, nullptr);
+}
+
+void CBroadcast::NoteUnreadableBroadcast(const std::string& reason)
+{
+    const std::string line = m_Unreadable.Note(reason, broadcast::UnreadableTally::Clock::now());
+    if (!line.empty())
+        hostcomm::WriteAppLog(line);
+    else if (!m_bUnreadableTimer && GetSafeHwnd())
+        m_bUnreadableTimer = SetTimer(m_nUnreadableTimerId, kUnreadableLineMs) != 0;
 }
 
 LRESULT CBroadcast::OnUdpEvent(WPARAM wParam, LPARAM lParam)
@@ -148,7 +165,17 @@ LRESULT CBroadcast::OnUdpEvent(WPARAM wParam, LPARAM lParam)
 
 LRESULT CBroadcast::OnTimer(UINT_PTR id)
 {
-    if (id == m_nReconnectTimerId) {
+    if (id == m_nUnreadableTimerId) {
+        // The refusals counted since the last line are told once their second is over, also
+        // when no further one comes to say so.
+        const std::string line = m_Unreadable.Due(broadcast::UnreadableTally::Clock::now());
+        if (!line.empty())
+            hostcomm::WriteAppLog(line);
+        if (m_Unreadable.Pending() == 0) {
+            KillTimer(m_nUnreadableTimerId);
+            m_bUnreadableTimer = false;
+        }
+    } else if (id == m_nReconnectTimerId) {
         KillTimer(m_nReconnectTimerId);
         if (m_pProtocol) {
             m_pProtocol->Open();

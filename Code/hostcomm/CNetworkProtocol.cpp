@@ -19,6 +19,11 @@ void CNetworkProtocol::ProcessBroadcastBuffer(uint8_t* buffer, int length, int s
             if (m_pOwner)
                 m_pOwner->Dispatch(message, size, streamId);
         });
-    if (result.status != broadcast::UnpackStatus::Complete)
-        hostcomm::WriteAppLog(broadcast::DescribeUnpackFailure(result, length));
+    if (result.status == broadcast::UnpackStatus::Complete)
+        return;
+    const std::string why = broadcast::DescribeUnpackFailure(result, length);
+    if (m_pOwner)
+        m_pOwner->NoteUnreadableBroadcast(why);
+    else
+        hostcomm::WriteAppLog(why);
 }

@@ -29,8 +29,8 @@ public:
                                    const char* serverName) = 0;
 
     // Splits a broadcast buffer into host messages and hands each to the owner's Dispatch.
-    // A buffer whose counts or lengths lie about what was received is logged; the packets
-    // before the faulty one are delivered.
+    // A buffer whose counts or lengths lie about what was received goes to the owner's
+    // NoteUnreadableBroadcast; the packets before the faulty one are delivered.
     void ProcessBroadcastBuffer(uint8_t* buffer, int length, int streamId);
 
     // Set for every message handed on; the broadcast window's idle tick reads and clears it.

@@ -178,26 +178,32 @@ void CNetworkWindow::PostMessageLine(const char* text)
 
 // --- Routing -----------------------------------------------------------------------------------
 
-bool CNetworkWindow::CheckReceived(const u8* message, int size, int* length) const
+std::string CNetworkWindow::ReceivedProblem(const u8* message, int size, int* length) const
 {
     if (!message || size < kHostHeaderSize) {
         char line[128];
         std::snprintf(line, sizeof line, "Message dropped: %d bytes received, less than a header (%s)", size,
                       marketName(m_nMarket));
-        hostcomm::WriteAppLog(line);
-        return false;
+        return line;
     }
     const int declared = hostmsg::GetMessageLength(message);
     if (declared < kHostHeaderSize || declared > size || declared > kMaxHostMessage) {
         char line[160];
         std::snprintf(line, sizeof line, "Message dropped: TCode - %d, Msg Len - %d, Recv Len - %d (%s)",
                       int(hostmsg::GetTransactionCode(message)), declared, size, marketName(m_nMarket));
-        hostcomm::WriteAppLog(line);
-        return false;
+        return line;
     }
     if (length)
         *length = declared;
-    return true;
+    return {};
+}
+
+bool CNetworkWindow::CheckReceived(const u8* message, int size, int* length) const
+{
+    const std::string problem = ReceivedProblem(message, size, length);
+    if (!problem.empty())
+        hostcomm::WriteAppLog(problem);
+    return problem.empty();
 }
 
 int CNetworkWindow::DeliverByMask(int table, u32 mask, u16 value, const u8* message, int size, bool* lastPosted)

@@ -9,6 +9,7 @@
 // is touched by that thread only.
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "hostcomm/CNetworkProtocol.h"
@@ -116,6 +117,8 @@ protected:
     // Checks a received message: a whole header, a length field that matches the bytes
     // received and no more than the largest host message. Logs and returns false otherwise.
     bool CheckReceived(const u8* message, int size, int* length) const;
+    // The same check: why the message cannot be routed, empty (and its length) when it can.
+    std::string ReceivedProblem(const u8* message, int size, int* length) const;
     // The base link-loss handling: hands the market to the main frame, which logs it off and
     // tells the user in the GUI thread.
     LRESULT HandleLinkLost(WPARAM wParam, LPARAM lParam);

@@ -61,16 +61,27 @@ intptr_t CUDP::Open()
     int on = 1;
     if (::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
         return 0;
-    // A socket bound to a unicast address receives no multicast here: bind the wildcard and
-    // choose the interface through the membership.
+    // Only datagrams sent to the group are the host's broadcasts. A socket bound to the
+    // wildcard address takes whatever reaches the port, sent to any address of this machine
+    // (and, by default, to any group another program joined): bound to the group address it
+    // takes the group's datagrams alone. The interface is chosen through the membership (a
+    // socket bound to the interface's unicast address would receive no multicast here).
+    const in_addr_t group = inet_addr(m_strGroup.c_str());
+    if (!IN_MULTICAST(ntohl(group)))
+        return 0;
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(UdpListenPort(m_strPort.c_str()));
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    local.sin_addr.s_addr = group;
     if (::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
         return 0;
+#ifdef IP_MULTICAST_ALL
+    int joinedOnly = 0;
+    if (::setsockopt(s, IPPROTO_IP, IP_MULTICAST_ALL, &joinedOnly, sizeof joinedOnly) != 0)
+        return 0;
+#endif
     ip_mreq membership{};
-    membership.imr_multiaddr.s_addr = inet_addr(m_strGroup.c_str());
+    membership.imr_multiaddr.s_addr = group;
     in_addr_t iface = m_strLocalAddress.empty() ? 0 : inet_addr(m_strLocalAddress.c_str());
     if (iface == INADDR_NONE)
         iface = 0;

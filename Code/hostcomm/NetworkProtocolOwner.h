@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
+#include "hostcomm/HostCommLog.h"
 #include "platform/KzTypes.h"
 
 // What a transport needs of its network window.
@@ -24,4 +26,7 @@ public:
     // leaves further replies in the socket (the host waits on the connection) instead of
     // posting them where the queue's limit would refuse them.
     virtual bool ReceiversBusy() const { return false; }
+    // A received broadcast buffer or message that cannot be read, and why. The broadcast window
+    // counts them and logs at most a line a second.
+    virtual void NoteUnreadableBroadcast(const std::string& reason) { hostcomm::WriteAppLog(reason); }
 };

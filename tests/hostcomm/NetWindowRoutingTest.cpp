@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 #include "hostcomm/CBroadcast.h"
 #include "hostcomm/CInteractive.h"
+#include "hostcomm/TransactionCodes.h"
 #include "core/WindowTypes.h"
 #include "shell/CKOVAMain.h"
 
@@ -294,12 +296,17 @@ TEST_F(NetWindowRouting, TruncatedMessagesAndLyingLengthsAreLoggedAndDroppedAndR
     for (CNetworkWindow* w : {static_cast<CNetworkWindow*>(inter.get()), static_cast<CNetworkWindow*>(&bcast)}) {
         for (const BadMessage& c : cases) {
             capture.Clear();
+            const long long counted = bcast.GetUnreadableCount();
             for (int16_t code : {int16_t(7208), int16_t(2005)}) {
                 Bytes m = Numbered(code, 1, std::max(c.sizeGiven, 38));
                 hostmsg::SetMessageLength(m.data(), int16_t(c.lengthField));
                 w->Dispatch(m.data(), c.sizeGiven, -1);
             }
-            EXPECT_TRUE(capture.LoggedContaining("Message dropped")) << c.name;
+            // The broadcast window counts them and logs the first at once, the rest a second later.
+            if (w == &bcast)
+                EXPECT_EQ(bcast.GetUnreadableCount(), counted + 2) << c.name;
+            if (w != &bcast || &c == &cases[0])
+                EXPECT_TRUE(capture.LoggedContaining("Message dropped")) << c.name;
             EXPECT_EQ(w->GetHeldCount(), 0) << c.name;
         }
         Feed(*w, Numbered(7208, 2));
@@ -309,6 +316,68 @@ TEST_F(NetWindowRouting, TruncatedMessagesAndLyingLengthsAreLoggedAndDroppedAndR
     ASSERT_EQ(got.size(), 2u) << "only the good messages arrive";
     EXPECT_EQ(got[0].index(), 2);
     EXPECT_EQ(server.Count(), 0u);
+}
+
+// What no host broadcasts (a sign-off notice, a reply's error code without its text) reaches no
+// window from the broadcast channel; the same sign-off on the interactive channel is shown. The
+// refusals are counted: the first is logged at once, the rest of the second in one line.
+TEST_F(NetWindowRouting, ABroadcastThatCannotBeReadReachesNoWindowAndIsCountedInALineASecond)
+{
+    Route(0, TC_SIGN_OFF_NOTICE, MaskOf(WindowType::MsgServerTH));
+    Route(0, TC_BCAST_MBO_MBP_UPDATE, MaskOf(WindowType::InqDBHandler));
+    Sink server, store;
+    gApp.RegisterWindow(WindowType::MsgServerTH, &server);
+    gApp.RegisterWindow(WindowType::InqDBHandler, &store);
+    LogOn(0, true);
+    CONNECTION_SETTINGS none{};
+    u8 streams[] = {1, 4};
+    CBroadcast w(0, tables, counts, streams, &none, 'P');
+    ASSERT_TRUE(w.Create(QStringLiteral("broadcast"), 2));
+    capture.Clear();
+
+    constexpr int kFlipped = 300;
+    Feed(w, Numbered(TC_SIGN_OFF_NOTICE, 1), 4);
+    for (int i = 0; i < kFlipped; ++i) {
+        Bytes depth = Numbered(TC_BCAST_MBO_MBP_UPDATE, i, 476);
+        hostmsg::SetErrorCode(depth.data(), int16_t(1 << (i % 15)));
+        Feed(w, depth, 4);
+    }
+    Feed(w, Numbered(TC_BCAST_MBO_MBP_UPDATE, 9999, 476), 4);
+    auto interactive = Interactive(0);
+    Feed(*interactive, Numbered(TC_SIGN_OFF_NOTICE, 2));
+    PumpAll();
+
+    ASSERT_EQ(server.Count(), 1u) << "only the interactive channel's sign-off";
+    EXPECT_EQ(server.Blocks()[0].index(), 2);
+    ASSERT_EQ(store.Count(), 1u) << "only the readable depth";
+    EXPECT_EQ(store.Blocks()[0].index(), 9999);
+    EXPECT_EQ(w.GetUnreadableCount(), kFlipped + 1);
+    EXPECT_TRUE(boxes.texts().empty());
+
+    const auto lines = [&] {
+        std::vector<std::string> out;
+        for (const std::string& line : capture.Log())
+            if (line.rfind("CM broadcast: ", 0) == 0)
+                out.push_back(line);
+        return out;
+    };
+    ASSERT_FALSE(lines().empty());
+    EXPECT_EQ(lines()[0], "CM broadcast: 1 broadcast could not be read and was dropped (1 in all); the last: "
+                          "transaction code 2321 (TC_SIGN_OFF_NOTICE) arrives on the interactive channel, not as a broadcast");
+    // The rest are told once their second is over, without a further refusal to bring it; a
+    // machine slow enough to take more than a second over them tells them in more lines.
+    const auto told = [&] {
+        long long n = 0;
+        for (const std::string& line : lines())
+            n += std::stoll(line.substr(std::strlen("CM broadcast: ")));
+        return n;
+    };
+    ASSERT_TRUE(kz::PumpUntil([&] { return told() == kFlipped + 1; }, 30000)) << "told " << told();
+    EXPECT_GE(lines().size(), 2u);
+    EXPECT_NE(lines().back().find("broadcasts could not be read and were dropped (301 in all); the last: "
+                                  "transaction code 7200 carries error code "),
+              std::string::npos)
+        << lines().back();
 }
 
 TEST_F(NetWindowRouting, BroadcastsAreDroppedDuringLogonAndOnlyReportsPassDuringReLogon)
@@ -567,6 +636,14 @@ protected:
         EXPECT_EQ(every.Count(), all + 1) << "a window without a filter gets every message";
         return shown.Count() == before + 1;
     }
+    // Feeds one message and says whether it reached no window at all.
+    bool Refused(const Bytes& m, int stream = 4)
+    {
+        const std::size_t before = shown.Count(), all = every.Count();
+        Feed(*w, m, stream);
+        PumpAll();
+        return shown.Count() == before && every.Count() == all;
+    }
 };
 
 TEST_F(NetWindowFilter, OnlyWholeErrorFreeDepthOfAnotherSecurityIsLeftOut)
@@ -582,14 +659,16 @@ TEST_F(NetWindowFilter, OnlyWholeErrorFreeDepthOfAnotherSecurityIsLeftOut)
         {"another security", Depth(7200, 78), 4, false},
         {"another security, the second code", Depth(18701, 78), 4, false},
         {"another security, cut short", Depth(7200, 78, 400), 4, true},
-        {"another security with an error", Depth(7200, 78, 476, 16012), 4, true},
         {"another code", Depth(7208, 78), 4, true},
         {"the lending market's, its token", Depth(7200, 77, 432), 7, false},
-        {"the lending market's with an error", Depth(7200, 78, 432, 16012), 7, true},
         {"a stream of no market", Depth(7200, 78), 9, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Reaches(c.message, c.stream), c.reaches) << c.what;
+    // A depth broadcast with an error code is no broadcast the host sends: the broadcast window
+    // refuses it before any window or filter sees it.
+    EXPECT_TRUE(Refused(Depth(7200, 78, 476, 16012), 4));
+    EXPECT_TRUE(Refused(Depth(7200, 78, 432, 16012), 7));
 }
 
 // The window changes its security between two messages: the next one is judged by the new one;
@@ -625,8 +704,8 @@ TEST_F(NetWindowFilter, AMessageEveryWindowLeavesOutIsNotAFailedRoute)
 
 // Windows that compare each depth message with the best prices before it take their depth through
 // the best prices' helper, so that both keep the host's order: the helper gets one copy for all
-// of them; what the helper would not pass on (a message cut short, one with an error code) and
-// everything while no helper exists still goes straight to the windows.
+// of them; what the helper would not pass on (a message cut short) and everything while no
+// helper exists still goes straight to the windows; one with an error code reaches none.
 TEST_F(NetWindowFilter, DepthForWindowsThatTakeItThroughTheHelperGoesThereOnceForAll)
 {
     Sink second{"the same security"}, helper{"helper"};
@@ -655,7 +734,7 @@ TEST_F(NetWindowFilter, DepthForWindowsThatTakeItThroughTheHelperGoesThereOnceFo
         {"its security, the second code", Depth(18701, 77), {0, 0, 1}},
         {"another security", Depth(7200, 78), {0, 0, 0}},
         {"cut short", Depth(7200, 77, 400), {1, 1, 0}},
-        {"with an error code", Depth(7200, 77, 476, 16012), {1, 1, 0}},
+        {"with an error code", Depth(7200, 77, 476, 16012), {0, 0, 0}},
         {"another code", Depth(7208, 77), {1, 1, 0}},
     };
     for (const auto& c : cases)

@@ -176,6 +176,59 @@ TEST_F(UdpTransportTest, LyingDatagramIsLoggedAndTheNextOneIsReadNormally)
     EXPECT_TRUE(capture.LoggedContaining("Broadcast buffer dropped"));
 }
 
+// A plain socket that sends on the loopback interface, as any program of the machine can.
+class PlainSender
+{
+public:
+    PlainSender()
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        in_addr loopback{};
+        loopback.s_addr = inet_addr("127.0.0.1");
+        ::setsockopt(m_fd, IPPROTO_IP, IP_MULTICAST_IF, &loopback, sizeof loopback);
+    }
+    ~PlainSender() { ::close(m_fd); }
+    bool SendTo(const char* address, uint16_t port, const Bytes& datagram) const
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = inet_addr(address);
+        return ::sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+               ssize_t(datagram.size());
+    }
+    // Another program's membership of `group` on the loopback interface.
+    bool Join(const char* group) const
+    {
+        ip_mreq membership{};
+        membership.imr_multiaddr.s_addr = inet_addr(group);
+        membership.imr_interface.s_addr = inet_addr("127.0.0.1");
+        return ::setsockopt(m_fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) == 0;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// The port takes only what is sent to the group: a datagram sent to the machine's own address,
+// or to another group that another program joined, is not read.
+TEST_F(UdpTransportTest, OnlyDatagramsSentToTheGroupAreRead)
+{
+    Open({4});
+    PlainSender sender, otherProgram;
+    ASSERT_TRUE(otherProgram.Join("239.255.77.8"));
+    const auto datagram = [](uint8_t fill) {
+        return TestHost::BuildDatagram(4, {{kztest::Filled(TC_BCAST_MW_UPDATE, 60, fill), false}});
+    };
+    ASSERT_TRUE(sender.SendTo("127.0.0.1", port, datagram(1)));
+    ASSERT_TRUE(sender.SendTo("239.255.77.8", port, datagram(2)));
+    ASSERT_TRUE(sender.SendTo(kGroup, port, datagram(3)));
+    ASSERT_TRUE(kz::PumpUntil([&] { return !owner.delivered.empty(); }, 3000));
+    kz::PumpUntil([] { return false; }, 50);
+    ASSERT_EQ(owner.delivered.size(), 1u);
+    EXPECT_EQ(owner.delivered[0].message[40], 3) << "the group's datagram";
+}
+
 TEST_F(UdpTransportTest, SilentGroupDeliversNothing)
 {
     Open({4});
