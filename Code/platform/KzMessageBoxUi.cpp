@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QThread>
 
 #include <atomic>
@@ -60,13 +61,19 @@ int execBox(const QString& text, const QString& caption, unsigned style, bool mo
         box->show();
         return IDOK;
     }
+    // The parent may close while the box is open (a notice that deletes itself) and take the
+    // box with it: then nothing was chosen, and the box is gone.
+    QPointer<QMessageBox> alive(box);
     box->exec();
+    const int unanswered = buttons.size() > 1 ? IDCANCEL : IDOK;
+    if (!alive)
+        return unanswered;
     auto clicked = box->standardButton(box->clickedButton());
     delete box;
     for (const auto& b : buttons)
         if (b.b == clicked)
             return b.id;
-    return buttons.size() > 1 ? IDCANCEL : IDOK;
+    return unanswered;
 }
 
 // Lives in the GUI thread and shows the boxes that workers ask for.

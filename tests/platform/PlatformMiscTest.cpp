@@ -1,5 +1,6 @@
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
+#include "platform/KzMessageBoxUi.h"
 #include "platform/KzSingleInstance.h"
 #include "platform/KzCrashHandler.h"
 #include "platform/KzWindow.h"
@@ -7,6 +8,10 @@
 
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QFile>
 #include <QDir>
 #include <algorithm>
@@ -232,6 +237,23 @@ TEST(MessageBoxService, WorkerNoticeIsRecordedWithItsThread)
     t.wait();
     ASSERT_EQ(rec.boxes().size(), 1u);
     EXPECT_EQ(rec.boxes()[0].threadId, t.ThreadId());
+}
+
+// A box is parented to the window that is active when it opens, which may be a notice that
+// closes (and deletes itself) while the box is still open: the box goes with it.
+TEST(MessageBoxUi, ABoxWhoseParentGoesWhileItIsOpenAnswersWithoutTouchingIt)
+{
+    kz::MessageBoxUi ui;
+    QPointer<QMessageBox> notice = new QMessageBox(QMessageBox::Information, "notice", "a notice");
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->show();
+    notice->activateWindow();
+    QApplication::setActiveWindow(notice);
+    ASSERT_EQ(QApplication::activeWindow(), notice.data());
+    // Runs inside the question's own loop: the notice closes, taking the question with it.
+    QTimer::singleShot(0, notice, [notice] { notice->close(); });
+    EXPECT_EQ(ui.Present("Do You Want To Save the Settings", "KOVAZORA", MB_YESNO | MB_ICONQUESTION), IDCANCEL);
+    EXPECT_TRUE(notice.isNull());
 }
 
 TEST(SingleInstance, SecondHolderIsRefusedUntilFirstEnds)
