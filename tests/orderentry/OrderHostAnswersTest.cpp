@@ -178,7 +178,7 @@ TEST_F(OrderHostAnswersTest, ModificationAndCancellationSendBackWhatTheHostSentW
         FetchStored(c.mode, c.number);
         if (HasFatalFailure())
             return;
-        EXPECT_EQ(window->Text(COrderWindow::fQuantity), "60");
+        EXPECT_EQ(window->Text(COrderWindow::fQuantity).toStdString(), "60");
         helper.requests.clear();
         SendChange(c.mode);
         if (HasFatalFailure())
@@ -335,7 +335,7 @@ TEST_F(OrderHostAnswersTest, AfterTheQuickCancellationsAnswerTheWindowIsSendingA
     const std::vector<u8> answer = th::OrderReply(2061, request.data(), request.size(), th::OrderState{});
     window->HandleReply(1, answer.data(), answer.size());
     EXPECT_EQ(window->OrderState(), COrderWindow::Sending);
-    EXPECT_EQ(Status(COrderWindow::sStatusRight), "Cancel Orders Requested.");
+    EXPECT_EQ(Status(COrderWindow::sStatusRight).toStdString(), "Cancel Orders Requested.");
     const std::size_t calls = helper.calls.size();
     Key(window.get(), Qt::Key_Enter, Qt::KeypadModifier);
     Key(window.get(), Qt::Key_Tab);
