@@ -106,6 +106,17 @@ protected:
         ASSERT_EQ(window->OrderLoaded(), 1u) << window->StaticText(COrderWindow::sErrorLine).toStdString();
     }
 
+    // The fixture's borrow entry at 12.50, sent with the right Ctrl key.
+    void SendEntry()
+    {
+        Open(Entry());
+        Type(COrderWindow::fPrice, QStringLiteral("12.50"));
+        KeypadEnter(COrderWindow::fPrice);
+        if (window->OrderState() == COrderWindow::AwaitingConfirm)
+            Ctrl(true);
+        ASSERT_EQ(window->OrderState(), COrderWindow::Complete);
+    }
+
     // The modification of a new price (or the cancellation) sent with the right Ctrl key.
     void SendChange(i16 mode)
     {
@@ -227,12 +238,9 @@ TEST_F(OrderHostAnswersTest, ARefusalOfTheRequestSentIsSaidOnTheStatusLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.mode == 5) {
-            Open(Entry());
-            Type(COrderWindow::fPrice, QStringLiteral("12.50"));
-            KeypadEnter(COrderWindow::fPrice);
-            if (window->OrderState() == COrderWindow::AwaitingConfirm)
-                Ctrl(true);
-            ASSERT_EQ(window->OrderState(), COrderWindow::Complete);
+            SendEntry();
+            if (HasFatalFailure())
+                return;
         } else {
             Confirm(++number);
             FetchStored(c.mode, number);
@@ -286,12 +294,9 @@ TEST_F(OrderHostAnswersTest, OnlyTheRefusalOfWhatThisWindowSentLastIsShown)
 
     // An entry of another contract is refused while this window's entry is done.
     window->CloseTask();
-    Open(Entry());
-    Type(COrderWindow::fPrice, QStringLiteral("12.50"));
-    KeypadEnter(COrderWindow::fPrice);
-    if (window->OrderState() == COrderWindow::AwaitingConfirm)
-        Ctrl(true);
-    ASSERT_EQ(window->OrderState(), COrderWindow::Complete);
+    SendEntry();
+    if (HasFatalFailure())
+        return;
     std::vector<u8> otherEntry = helper.requests.back();
     std::memcpy(otherEntry.data() + 52, "KDZO      ", 10);
     th::OrderState entryRefused;
@@ -310,23 +315,9 @@ TEST_F(OrderHostAnswersTest, OnlyTheRefusalOfWhatThisWindowSentLastIsShown)
 // key does: its text stays on the status line, keys wait, and Esc closes the form.
 TEST_F(OrderHostAnswersTest, AfterTheQuickCancellationsAnswerTheWindowIsSendingAndEscCloses)
 {
-    ORDER_INIT_DATA q{};
-    q.nSide = 1;
-    q.nMode = 6;
-    q.nMarket = 1;
-    SET_TEXT(q.szInstrument, "EQUITY");
-    SET_TEXT(q.szSymbol, "IDZO");
-    SET_TEXT(q.szSeries, "SL");
-    Open(q);
-    KeypadEnter(COrderWindow::fProCli);
-    ASSERT_EQ(helper.calls, std::vector<std::string>{"count"});
-    std::vector<u8> count(260, 0);
-    const i16 countCode = 1731;
-    std::memcpy(count.data() + 8, &countCode, sizeof countCode);
-    hostmsg::ByteWriter(count).I16(54, 2).I16(56, 1);
-    window->HandleReply(1, count.data(), count.size());
-    ASSERT_EQ(window->OrderState(), COrderWindow::AwaitingConfirm);
-    g_bQuickCancelPending = 1; // as the count's request leaves it
+    CountQuickCancellation();
+    if (HasFatalFailure())
+        return;
     Ctrl(true);
     ASSERT_EQ(helper.calls.back(), "cancel all");
     ASSERT_EQ(window->AwaitedReply(), 2061);
