@@ -29,6 +29,7 @@
 
 namespace {
 
+constexpr int kCapital = 0;
 constexpr int kLending = 1;
 
 QString RecordText(const char* field, std::size_t width)
@@ -83,10 +84,15 @@ COrderEntryDefault::COrderEntryDefault(QWidget* parent) : QDialog(parent)
     BuildChoices(grid);
     BuildGroups(grid);
     Connect();
-    if (gApp.m_MarketSession[kLending].m_bLoggedOn && !gApp.m_MarketSession[0].m_bLoggedOn) {
-        m_pMarket->addItem(QStringLiteral("ZORA"));
-        m_pMarket->setCurrentIndex(0);
-        m_nMarket = kLending;
+    // Every market signed on is offered, each with its own defaults; the lending market, whose
+    // orders are entered here, comes up first.
+    if (gApp.m_MarketSession[kCapital].m_bLoggedOn)
+        m_pMarket->addItem(QStringLiteral("CM"), kCapital);
+    if (gApp.m_MarketSession[kLending].m_bLoggedOn)
+        m_pMarket->addItem(QStringLiteral("ZORA"), kLending);
+    if (m_pMarket->count() > 0) {
+        m_pMarket->setCurrentIndex(m_pMarket->count() - 1);
+        m_nMarket = m_pMarket->currentData().toInt();
         LoadDefaults();
     }
     ApplySwitches();
@@ -161,6 +167,7 @@ void COrderEntryDefault::Connect()
     connect(m_pRegularLot, &QRadioButton::clicked, this, [this] { m_pStatus->clear(); });
     connect(m_pProCli, &QComboBox::activated, this, [this] { OnProCliChanged(); });
     connect(m_pMarketType, &QComboBox::activated, this, [this] { m_pStatus->clear(); });
+    connect(m_pMarket, &QComboBox::activated, this, [this] { OnMarketChosen(); });
     connect(m_pEnable, &QRadioButton::clicked, this, [this] {
         EnableDefaultControls(true);
         const bool follow = !m_pAccountNo->isChecked() && m_pEnable->isChecked();
@@ -184,7 +191,9 @@ void COrderEntryDefault::EnableDefaultControls(bool enable)
 
 void COrderEntryDefault::ApplySwitches()
 {
-    const int m = m_nMarket == kLending ? kLending : kLending;
+    if (m_nMarket < 0)
+        return;
+    const int m = m_nMarket;
     const bool saving = gApp.m_nOrderDefaultsOn[m] == 1;
     m_pEnable->setChecked(saving);
     m_pDisable->setChecked(!saving);
@@ -217,22 +226,25 @@ void COrderEntryDefault::LoadDefaults()
     m_pRemarks->setEnabled(false);
     m_pAccount->clear();
     m_pAccount->addItem(QStringLiteral("ACCOUNT"));
+    const int m = m_nMarket;
     CKovaPlusDB* db = GetKovaPlusDB();
     if (db) {
         // Every client of the broker: the search key names only the broker (the search reads the
         // whole 44-byte key).
         CLIENT_SEARCH_KEY key{};
-        const char* broker = gApp.m_MarketSession[kLending].m_szBrokerId;
+        const char* broker = gApp.m_MarketSession[m].m_szBrokerId;
         std::memcpy(key.broker_id, broker, strnlen(broker, sizeof key.broker_id));
         std::vector<const ldb_client_info*> clients;
-        if (db->SearchClientDB(std::string(), reinterpret_cast<const unsigned char*>(&key), clients, kLending,
+        if (db->SearchClientDB(std::string(), reinterpret_cast<const unsigned char*>(&key), clients, m,
                                std::string()) == 0)
             for (const ldb_client_info* c : clients)
-                if (c)
+                if (c) {
                     m_pAccount->addItem(RecordText(c->account_number, sizeof c->account_number));
+                    delete c;
+                }
     }
     ldb_ord_ent_def stored{};
-    const bool found = db && db->GetOrdEntDef(&stored, kLending) == 0;
+    const bool found = db && db->GetOrdEntDef(&stored, static_cast<uint16_t>(m)) == 0;
     bool client = true;
     if (!found) {
         m_pRegularLot->setChecked(true);
@@ -255,7 +267,24 @@ void COrderEntryDefault::LoadDefaults()
     }
     m_pAccountLabel->setVisible(client);
     m_pAccount->setVisible(client);
-    m_pWarningCheck->setChecked(ShellUtility().GetMarketSessionValue(kLending) != 0);
+    m_pWarningCheck->setChecked(ShellUtility().GetMarketSessionValue(static_cast<u32>(m)) != 0);
+}
+
+void COrderEntryDefault::OnMarketChosen()
+{
+    m_pStatus->clear();
+    m_pMarketWatch->setAutoExclusive(false);
+    m_pRegularLot->setAutoExclusive(false);
+    m_pMarketWatch->setChecked(false);
+    m_pRegularLot->setChecked(false);
+    m_pMarketWatch->setAutoExclusive(true);
+    m_pRegularLot->setAutoExclusive(true);
+    m_pAccountLabel->hide();
+    m_pAccount->hide();
+    m_pMarketWatch->setEnabled(false);
+    m_nMarket = m_pMarket->currentData().toInt();
+    LoadDefaults();
+    ApplySwitches();
 }
 
 void COrderEntryDefault::OnProCliChanged()
@@ -302,7 +331,7 @@ void COrderEntryDefault::OnAccountEdited(const QString& text)
 
 void COrderEntryDefault::StoreSettings()
 {
-    const int m = kLending;
+    const int m = m_nMarket;
     CAppRegistry registry(gApp);
     registry.WriteSettingValue(QString::fromLatin1(kz::reg::kOrderEntryDefault),
                                QStringLiteral("%1;%2").arg(gApp.m_nOrderDefaultsOn[m]).arg(gApp.m_nOrderDefaultsOption[m]),
@@ -321,16 +350,18 @@ void COrderEntryDefault::StoreSettings()
 
 void COrderEntryDefault::WriteStpValue()
 {
+    // Under the dialog's own market, where its logon reads it back: under the market signed on
+    // last it would overwrite the other market's choice.
     CAppRegistry(gApp).WriteSettingValue(QString::fromLatin1(kz::reg::kSTPDefaultValue),
-                                         QString::number(g_ClientDetail[kLending].bSTPDefault),
-                                         static_cast<short>(gApp.m_nCurrentMarket));
+                                         QString::number(g_ClientDetail[m_nMarket].bSTPDefault),
+                                         static_cast<short>(m_nMarket));
 }
 
 // The record of the form's defaults; false (the status line says why) when the account is not a
 // client of the member.
 bool COrderEntryDefault::FillDefaultsRecord(ldb_ord_ent_def& record)
 {
-    const int m = kLending;
+    const int m = m_nMarket;
     CKovaPlusDB* db = GetKovaPlusDB();
     PutText(record.remarks, m_pRemarks->text(), 24);
     PutText(record.book_name, QStringLiteral("REG LOT"), 9);
@@ -359,17 +390,17 @@ bool COrderEntryDefault::FillDefaultsRecord(ldb_ord_ent_def& record)
 // Stores the record unless it and every switch are as stored already.
 void COrderEntryDefault::StoreDefaultsRecord(const ldb_ord_ent_def& record, bool changed)
 {
-    const int m = kLending;
+    const int m = m_nMarket;
     CKovaPlusDB* db = GetKovaPlusDB();
     ldb_ord_ent_def stored{};
-    if (db && db->GetOrdEntDef(&stored, m) == 0 && stored.qty_source == record.qty_source &&
+    if (db && db->GetOrdEntDef(&stored, static_cast<uint16_t>(m)) == 0 && stored.qty_source == record.qty_source &&
         stored.market_type == record.market_type && stored.pro_cli == record.pro_cli &&
         std::strncmp(stored.remarks, record.remarks, sizeof record.remarks) == 0 &&
         std::strncmp(stored.account, record.account, sizeof record.account) == 0 && !changed) {
         m_pStatus->setText(QStringLiteral("No changes to save"));
         return;
     }
-    if (db && db->AddOrdEntDef(record, m) == 0) {
+    if (db && db->AddOrdEntDef(record, static_cast<int16_t>(m)) == 0) {
         m_pStatus->setText(QStringLiteral(" Default Values Stored  "));
         gApp.m_OrderEntryDefaults[m] = record;
     }
@@ -377,9 +408,9 @@ void COrderEntryDefault::StoreDefaultsRecord(const ldb_ord_ent_def& record, bool
 
 void COrderEntryDefault::OnSave()
 {
-    if (m_nMarket != kLending)
+    if (m_nMarket < 0)
         return;
-    const int m = kLending;
+    const int m = m_nMarket;
     bool changed = false;
     CLIENT_DETAIL& detail = g_ClientDetail[m];
     auto sync = [&changed](auto& setting, bool checked) {
@@ -391,9 +422,9 @@ void COrderEntryDefault::OnSave()
     sync(gApp.m_nOrderDefaultsOption[m], m_pClientWarning->isChecked());
     sync(detail.nField1, m_pAccountNo->isChecked());
     sync(detail.nField4, m_pParticipant->isChecked());
-    const bool warning = ShellUtility().GetMarketSessionValue(m) != 0;
+    const bool warning = ShellUtility().GetMarketSessionValue(static_cast<u32>(m)) != 0;
     if (warning != m_pWarningCheck->isChecked()) {
-        ShellUtility().SetMarketSessionValue(m, m_pWarningCheck->isChecked() ? 1 : 0);
+        ShellUtility().SetMarketSessionValue(static_cast<u32>(m), m_pWarningCheck->isChecked() ? 1 : 0);
         changed = true;
     }
     CKovaPlusDB* db = GetKovaPlusDB();
@@ -402,7 +433,7 @@ void COrderEntryDefault::OnSave()
     if (m_pEnable->isChecked()) {
         if (!wasSaving) {
             ldb_ord_ent_def stored{};
-            if (db && db->GetOrdEntDef(&stored, m) == 0)
+            if (db && db->GetOrdEntDef(&stored, static_cast<uint16_t>(m)) == 0)
                 gApp.m_OrderEntryDefaults[m] = stored;
             gApp.m_nOrderDefaultsOn[m] = 1;
             changed = true;
@@ -445,7 +476,7 @@ QString COrderEntryDefault::BackupFilePath(int market)
 
 void COrderEntryDefault::WriteBackupFile()
 {
-    const QString path = BackupFilePath(kLending);
+    const QString path = BackupFilePath(m_nMarket);
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         kz::MessageBox(QStringLiteral("Can't Create Order Entry Default Detail Backup File"), QStringLiteral("Error "),
@@ -454,7 +485,7 @@ void COrderEntryDefault::WriteBackupFile()
     }
     ldb_ord_ent_def stored{};
     CKovaPlusDB* db = GetKovaPlusDB();
-    if (db && db->GetOrdEntDef(&stored, kLending) == 0)
+    if (db && db->GetOrdEntDef(&stored, static_cast<uint16_t>(m_nMarket)) == 0)
         file.write(reinterpret_cast<const char*>(&stored), sizeof stored);
 }
 
@@ -464,6 +495,9 @@ void COrderEntryDefault::OnExit()
         return;
     m_bClosing = true;
     done(QDialog::Rejected);
+    // No market signed on: there are no defaults, and no folder to keep them in.
+    if (m_nMarket < 0)
+        return;
     WriteBackupFile();
     WriteStpValue();
 }

@@ -1,8 +1,8 @@
 #pragma once
-// "Order Entry Default": the lending market's order-entry defaults and switches. Save keeps
-// them in the session's order-entry settings, the user's settings, the market's individual
-// database (with the copy the order initiator starts new orders from); Exit writes the backup
-// file of the stored record.
+// "Order Entry Default": a market's order-entry defaults and switches, for each market signed on
+// (the lending market first). Save keeps them in the session's order-entry settings, the market
+// user's settings, the market's individual database (with the copy the order initiator starts
+// new orders from); Exit writes the backup file of the stored record.
 #include <QDialog>
 #include <QString>
 
@@ -43,6 +43,7 @@ public:
     QLineEdit* m_pRemarks = nullptr;       // 1031
     QLabel* m_pStatus = nullptr;           // 1028
 
+    // The market whose defaults the dialog shows (0 capital, 1 lending), -1 with none signed on.
     int Market() const { return m_nMarket; }
     // The backup file of the market's record: <user database folder>/defaultord<user id>.dat.
     static QString BackupFilePath(int market);
@@ -58,6 +59,8 @@ private:
     void StoreDefaultsRecord(const ldb_ord_ent_def& record, bool changed);
     void LoadDefaults();
     void ApplySwitches();
+    // Another market chosen in the Market list: its defaults and switches are shown.
+    void OnMarketChosen();
     void EnableDefaultControls(bool enable);
     void OnProCliChanged();
     void OnAccountNoClicked();

@@ -544,6 +544,7 @@ LRESULT COrderWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ORDER_KEY_OTHER: OnOrderKeyOther(int(wParam), reinterpret_cast<const double*>(lParam)); return 0;
     case WM_ORDER_KEY_MBP: OnMbpKey(int(wParam)); return 0;
     case WM_ORDER_CONFIRM_STATE: return OnOrderConfirmState(wParam, lParam);
+    case WM_ORDER_REFUSED: return OnOrderRefused(wParam, lParam);
     default: return CMDIChildView::WindowProc(message, wParam, lParam);
     }
 }

@@ -136,8 +136,9 @@ public:
     void SetBranchUserFields();
     // The market whose user type decides Branch id and User id: with both markets signed on, the
     // Market field for a quick cancellation of every book and instrument ("ALL", "INSTR"), else
-    // the capital market for "OL", "RD" and "AU" and otherwise the market of the instrument; with
-    // one market signed on that market; -1 with neither (or a Market field naming neither).
+    // the capital market for "OL" and "RD" and otherwise the market of the instrument (an auction
+    // of a lending contract is the lending market's); with one market signed on that market; -1
+    // with neither (or a Market field naming neither).
     int BranchUserMarket() const;
     // The book types a quick cancellation offers in a market, "ALL" among them and selected.
     void FillQuickCancelBookList(int market);
@@ -241,6 +242,11 @@ public:
     void FillQuickCancelRecord(ORDER_RECORD& out) const;
     LRESULT OnDataBlock(WPARAM wParam, LPARAM lParam);
     void HandleReply(int market, const unsigned char* data, std::size_t size);
+    // WM_ORDER_REFUSED: the host refused an order, a modification or a cancellation (its order
+    // message, then the refusal's text). The window that sent that request, and shows it done,
+    // says so on its status line; every other window leaves it.
+    LRESULT OnOrderRefused(WPARAM wParam, LPARAM lParam);
+    void HandleRefusal(const unsigned char* data, std::size_t size);
     // The confirmation key (right Ctrl, or any Ctrl when the market asks for no confirmation).
     void Confirm();
 
@@ -254,6 +260,9 @@ public:
     // The reply code this window waits for (0 none): replies to other windows' requests are
     // not applied here.
     int AwaitedReply() const { return m_nAwaitedReply; }
+    // What the status line says of the host's refusal of the request sent last; empty while the
+    // host has refused nothing.
+    const QString& HostRefusal() const { return m_strHostRefusal; }
     // Which order object this window makes (a test hands in its own helper and market values);
     // empty: the order object of the session.
     void SetOrderFactory(std::function<COrderZORA*()> factory) { m_OrderFactory = std::move(factory); }
@@ -298,6 +307,8 @@ private:
     void EnableQuickCancelUserFields();
     void AfterConfirmRemember();
     int SendAndComplete();
+    // The request just sent, so that the host's refusal of it is recognised.
+    void NoteSentRequest();
     // The security of a contract (expiry "-1" for none, a date text, or a placeholder for a
     // security without a settlement date); false when the database has none.
     bool FindContract(const QString& instrument, const QString& symbol, const QString& series, const QString& expiry,
@@ -325,6 +336,17 @@ private:
     QString m_strClientParticipant;
     u32 m_bFieldEnabled[kFieldCount] = {};
     int m_nAwaitedReply = 0;
+    // The order, modification or cancellation sent last, until the window takes another task:
+    // its mode (0 none), the order's number (none for an entry), and for an entry its contract
+    // and side, by which the host's refusal of an entry is known.
+    struct SentRequest {
+        int mode = 0;
+        double orderNumber = 0;
+        QString symbol;
+        QString series;
+        int side = 0;
+    } m_Sent;
+    QString m_strHostRefusal;
     u16 m_nSettlementPeriods[3] = {};
     bool m_bLastKeyKeypad = false;
     bool m_bLastKeyShift = false;

@@ -153,6 +153,12 @@ int COrderWindow::GetConfirmPrompt(QString& text) const
 
 void COrderWindow::UpdateStatusLine()
 {
+    if (m_nOrderState == Complete && !m_strHostRefusal.isEmpty()) {
+        // The host refused what went out: the whole line says so, in the error colours, in place
+        // of "Order Complete...".
+        ShowError(m_strHostRefusal, -1);
+        return;
+    }
     const int mode = m_pInitData ? m_pInitData->nMode : 5;
     QString left, right;
     bool set = true;

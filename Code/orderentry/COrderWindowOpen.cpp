@@ -40,6 +40,8 @@ void COrderWindow::OpenTask(int subCode, const void* data, std::size_t size)
     m_strClientAccount.clear();
     m_strClientParticipant.clear();
     m_nOpenSubCode = subCode;
+    m_Sent = SentRequest{};
+    m_strHostRefusal.clear();
     PlaceStrip();
 
     if (subCode == 1 || subCode == 2 || subCode == 4) {
@@ -318,6 +320,8 @@ void COrderWindow::CloseTask()
 {
     m_nOrderState = Entry;
     m_nAwaitedReply = 0;
+    m_Sent = SentRequest{};
+    m_strHostRefusal.clear();
     ResetForm();
     CMDIChildView::CloseTask();
 }

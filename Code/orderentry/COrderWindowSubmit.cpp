@@ -4,6 +4,7 @@
 
 #include "controls/CGEdit.h"
 #include "controls/CGStatic.h"
+#include "core/ByteReader.h"
 #include "hostcomm/HostMessage.h"
 #include "hostcomm/TransactionCodes.h"
 #include "orderentry/COrderZORA.h"
@@ -13,6 +14,7 @@
 #include "platform/KzWindowMessages.h"
 #include "session/CAppSession.h"
 #include "shell/CMDIChild.h"
+#include "session/CUtilBlocks.h"
 #include "shell/CUtilSession.h"
 
 #include <cstring>
@@ -285,9 +287,29 @@ void COrderWindow::Confirm()
             e->setFocus();
         return;
     }
+    NoteSentRequest();
     SetState(Complete);
     AfterConfirmRemember();
     m_pOrder.reset();
+}
+
+void COrderWindow::NoteSentRequest()
+{
+    m_Sent = SentRequest{};
+    m_strHostRefusal.clear();
+    if (!m_pInitData)
+        return;
+    m_Sent.mode = m_pInitData->nMode;
+    if (m_Sent.mode == 3 || m_Sent.mode == 4) {
+        const ORDER_RECORD& details = m_Sent.mode == 3 ? m_ModifyRecord : m_CancelRecord;
+        m_Sent.orderNumber = m_pStoredOrder ? m_pStoredOrder->dOrderNumber : details.dOrderNumber;
+    }
+    m_Sent.symbol = Text(fSymbol);
+    m_Sent.series = Text(fSeries);
+    const QString action = Text(fAction);
+    m_Sent.side = action == QLatin1String("BUY") || action == QLatin1String("BORROW") || action == QLatin1String("RECALL")
+                      ? 1
+                      : 2;
 }
 
 void COrderWindow::AfterConfirmRemember()
@@ -489,9 +511,9 @@ void COrderWindow::HandleReply(int market, const unsigned char* data, std::size_
                 EnableField(n, false);
             setFocus();
             if (replyCode == TC_ORDER_RESPONSE_2061) {
-                // The host's last word on the cancellation: the window is done, not sending (in
-                // the sending state it would refuse every key, Esc too).
-                m_nOrderState = Complete;
+                // The host has taken the cancellation: sending, as after the confirmation key.
+                // Every key but Esc waits; Esc closes the form in any state.
+                m_nOrderState = Sending;
             } else {
                 m_nAwaitedReply = TC_ORDER_RESPONSE_2061;
             }
@@ -527,4 +549,52 @@ LRESULT COrderWindow::OnOrderConfirmState(WPARAM, LPARAM)
     setFocus();
     m_nOrderState = Sending;
     return 0;
+}
+
+// --- The host's refusals -----------------------------------------------------------------------------
+
+LRESULT COrderWindow::OnOrderRefused(WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 1;
+    CUtilBlocks::ConsumeDataBlock(wParam, lParam, [&](const unsigned char* data, std::size_t size) {
+        if (m_pFrame && !m_pFrame->isVisible()) {
+            result = 0;
+            return;
+        }
+        HandleRefusal(data, size);
+    });
+    return result;
+}
+
+void COrderWindow::HandleRefusal(const unsigned char* data, std::size_t size)
+{
+    // Only a request this window sent and shows done: another task, or the form given back for
+    // editing, has nothing the refusal could be about.
+    if (!m_Sent.mode || m_nOrderState != Complete || !data || size < kOrderMsgSize)
+        return;
+    hostmsg::ByteReader r(data, size);
+    const auto text = [data](std::size_t at, std::size_t width) {
+        return QString::fromLatin1(reinterpret_cast<const char*>(data) + at, qsizetype(width)).trimmed();
+    };
+    bool ours = false;
+    if (m_Sent.mode == 5) {
+        // The host numbers an entry in its answer: a refused entry is known by its contract and side.
+        const i16 code = hostmsg::GetTransactionCode(data);
+        ours = (code == TC_ORDER_ENTRY_REJECTED || code == TC_ORDER_MSG_2231 || code == TC_ORDER_MSG_2076) &&
+               text(52, 10) == m_Sent.symbol && text(62, 2) == m_Sent.series && r.U16(92) == m_Sent.side;
+    } else {
+        ours = r.F64(72) == m_Sent.orderNumber;
+    }
+    if (!ours)
+        return;
+    const char* said = reinterpret_cast<const char*>(data) + kOrderMsgSize;
+    QString reason = QString::fromLatin1(said, qsizetype(strnlen(said, size - kOrderMsgSize))).trimmed();
+    if (reason.isEmpty())
+        reason = QStringLiteral("request rejected");
+    const QString caption = m_Sent.mode == 3   ? QStringLiteral("ORDER MODIFICATION")
+                            : m_Sent.mode == 4 ? QStringLiteral("ORDER CANCELLATION")
+                                               : QStringLiteral("ORDER ENTRY");
+    m_strHostRefusal = caption + QStringLiteral(": ") + reason;
+    m_Sent = SentRequest{};
+    UpdateStatusLine();
 }

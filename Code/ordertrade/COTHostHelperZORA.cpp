@@ -13,10 +13,12 @@
 #include "session/CAppSession.h"
 #include "session/CUtility.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 std::atomic<i32> g_bOrderAttrText{0};
 std::atomic<i32> g_bCsvExtraLines{0};
@@ -93,6 +95,18 @@ void COTHostHelperZORA::NotifyOutstandingCancelled(double orderNumber, const cha
         notify();
     else
         QMetaObject::invokeMethod(app, notify, Qt::QueuedConnection);
+}
+
+void COTHostHelperZORA::NotifyOrderRefused(const OTHostMessage& msg, const std::string& reason)
+{
+    if (!msg.Has(0, kOrderMsgSize))
+        return;
+    std::vector<u8> block(msg.data, msg.data + kOrderMsgSize);
+    block.insert(block.end(), reason.begin(), reason.begin() + std::min(reason.size(), kRefusalTextMax));
+    block.push_back(0);
+    for (HWND window : gApp.GetRegisteredHandles(WindowType::OrderWindow))
+        gApp.m_Utility.PostBlockToWindow(window, static_cast<u16>(WM_ORDER_REFUSED), 1, block.data(),
+                                         static_cast<i16>(block.size()));
 }
 
 COTHostHelper* GetHostHelperZORA()

@@ -192,6 +192,12 @@ public:
     // call hands the notice there first.
     static void NotifyOutstandingCancelled(double orderNumber, const char* symbol, const char* series);
 
+    // Posts WM_ORDER_REFUSED to every order window: the host's order message (212 bytes) as it
+    // arrived, then the refusal as its line gives it (at most kRefusalTextMax characters) and a
+    // zero. Only the window that sent the refused request shows it.
+    static constexpr std::size_t kRefusalTextMax = 300;
+    static void NotifyOrderRefused(const OTHostMessage& msg, const std::string& reason);
+
     // The 13-character symbol-series text of a symbol and series field (12 bytes).
     static void FormatSymbolSeries(const char* symbolSeries, char* out14);
 

@@ -70,6 +70,25 @@ void OrderUserIdTail(MessageRows& row, u32 userId)
     row.Text("User Id").Blanks(1).Text(digits, 5).EndInBlanks(1).Tab();
 }
 
+// The refusal as the order windows show it: what the line says of it, and where that gives no
+// reason, the host's own text of the error after its key name, as the shared reason puts them.
+std::string RefusalText(const OrderReplyFields& f, std::string said, const OTTextMap& errors,
+                        const OTTextMap& keyNames)
+{
+    // A dash with nothing after it gives no reason.
+    while (said.size() >= 2 && said.compare(said.size() - 2, 2, " -") == 0)
+        said.resize(said.size() - 2);
+    std::string host = Find(errors, f.error) ? Find(errors, f.error) : "";
+    while (!host.empty() && host.back() == ' ')
+        host.pop_back();
+    if (host.empty() || said.find(" - ") != std::string::npos || said.find(host) != std::string::npos)
+        return said;
+    std::string why = host;
+    if (const char* key = f.keyType != 0 ? Find(keyNames, f.keyType) : nullptr)
+        why = std::string(key) + ' ' + host;
+    return said.empty() ? why : said + " - " + why;
+}
+
 std::string SymbolSeries(const OrderReplyFields& f)
 {
     char both[12];
@@ -424,13 +443,17 @@ int COTHostHelperZORA::HandleAuctionCancelPending(const OTHostMessage& msg, OT_M
     if (f.error == 16373) {
         rec->line_count = 1;
         MessageRows row(rec, 1);
+        const MessageRows::Mark said = row.Here();
         row.Text("Cancellation request for auction ").Blanks(1).Format("%d  ", f.auctionNumber).Blanks(1);
         row.Text(",already pending").Tab();
+        NotifyOrderRefused(msg, row.Since(said));
         return 1;
     }
     LineState st;
     MessageRows row = AppendOrderLine(f, rec, f.volume, ' ', st);
+    const MessageRows::Mark said = row.Here();
     AppendRejectionReason(f, row, errors, keyNames, st);
+    NotifyOrderRefused(msg, RefusalText(f, row.Since(said), errors, keyNames));
     row.Tab();
     return 1;
 }
@@ -445,7 +468,9 @@ int COTHostHelperZORA::HandleOrderErrorReply(const OTHostMessage& msg, OT_MESSAG
     FillMessageRecord(msg, rec);
     LineState st;
     MessageRows row = AppendOrderLine(f, rec, f.volume, f.auctionRole, st);
+    const MessageRows::Mark said = row.Here();
     AppendRejectionReason(f, row, errors, keyNames, st);
+    NotifyOrderRefused(msg, RefusalText(f, row.Since(said), errors, keyNames));
     if (f.error != 16535 && f.error != 16536)
         OrderUserIdTail(row, f.userId);
     return 1;
@@ -459,7 +484,9 @@ int COTHostHelperZORA::HandleOrderNotice2292(const OTHostMessage& msg, OT_MESSAG
         return 0;
     LineState st;
     MessageRows row = AppendOrderLine(f, rec, f.volume, f.auctionRole, st);
+    const MessageRows::Mark said = row.Here();
     AppendRejectionReason(f, row, errors, keyNames, st);
+    NotifyOrderRefused(msg, RefusalText(f, row.Since(said), errors, keyNames));
     row.Tab();
     return 1;
 }
@@ -474,6 +501,7 @@ int COTHostHelperZORA::HandleOrderEntryRejected(const OTHostMessage& msg, OT_MES
     FillMessageRecord(msg, rec);
     LineState st;
     MessageRows row = AppendOrderLine(f, rec, f.remaining, f.auctionRole, st);
+    const MessageRows::Mark said = row.Here();
     switch (f.error) {
     case 16433: case 16442: case 16428: case 16197: case 16439: case 16441: case 16440: case 16387:
         // The shared reason's leading blank and its "request rejected - " are this line's own.
@@ -493,12 +521,13 @@ int COTHostHelperZORA::HandleOrderEntryRejected(const OTHostMessage& msg, OT_MES
         row.Blanks(1).Text(Find(errors, f.error)).Blanks(1);
         break;
     }
+    NotifyOrderRefused(msg, RefusalText(f, row.Since(said), errors, keyNames));
     row.Tab();
     return 1;
 }
 
 int COTHostHelperZORA::HandleOrderModRejected(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec,
-                                              const OTTextMap& errors, const OTTextMap&, char*)
+                                              const OTTextMap& errors, const OTTextMap& keyNames, char*)
 {
     const OrderReplyFields f = OrderReplyFields::Read(msg);
     if (!f.ok)
@@ -507,6 +536,7 @@ int COTHostHelperZORA::HandleOrderModRejected(const OTHostMessage& msg, OT_MESSA
     FillMessageRecord(msg, rec);
     LineState st;
     MessageRows row = AppendOrderLine(f, rec, f.volume, f.auctionRole, st);
+    const MessageRows::Mark said = row.Here();
     const i16 e = f.error;
     if (e != 16530 && e != 16531)
         row.Text("CFO ");
@@ -523,6 +553,7 @@ int COTHostHelperZORA::HandleOrderModRejected(const OTHostMessage& msg, OT_MESSA
                                    : nullptr;
     if (why)
         row.Blanks(1).Text("-").Blanks(1).Text(why);
+    NotifyOrderRefused(msg, RefusalText(f, row.Since(said), errors, keyNames));
     row.Tab();
     return 1;
 }
@@ -558,7 +589,9 @@ int COTHostHelperZORA::HandleReply2076(const OTHostMessage& msg, OT_MESSAGE_RECO
     if (!msg.Has(0, kOrderMsgSize))
         return 0;
     StoreRequestRejected(msg);
-    return NegotiatedAnswer(msg, rec, "request rejected");
+    const int shown = NegotiatedAnswer(msg, rec, "request rejected");
+    NotifyOrderRefused(msg, "request rejected");
+    return shown;
 }
 
 int COTHostHelperZORA::HandleOrderSentToRegularLot(const OTHostMessage& msg, OT_MESSAGE_RECORD* rec, char*)

@@ -134,7 +134,10 @@ int Add(const ldb_order_info& o)
 // The version's state time comes along: a confirmation's own entry date-time, a cancellation's
 // from the version it closes. The online backup prints it as the latest entry date-time of the
 // order and of every trade that copies it, so a version without it would read "Nil" there.
-void SetContractAndStateTime(const OTHostMessage& msg, ldb_order_info& o)
+// So do the order's user and the two references the host keeps with it (the latter exactly as
+// they arrived): a modification or cancellation of this version sends them back, and the host
+// does not take one without them.
+void SetFromOrderRecord(const OTHostMessage& msg, ldb_order_info& o)
 {
     ldb_order_info built{};
     if (!UtilOrderRecord::BuildLDBOrderRecord(msg.data, &built, 0, msg.length))
@@ -144,6 +147,9 @@ void SetContractAndStateTime(const OTHostMessage& msg, ldb_order_info& o)
     o.strike_price = built.strike_price;
     std::memcpy(o.option_type, built.option_type, sizeof o.option_type);
     o.state_time = built.state_time;
+    o.user_id = built.user_id;
+    o.order_msg_ref = built.order_msg_ref;
+    o.order_msg_value = built.order_msg_value;
 }
 
 // The record of a reply as the database keeps it.
@@ -151,7 +157,7 @@ bool Build(const OTHostMessage& msg, ldb_order_info& o, const char* tag)
 {
     if (!COTHostHelperZORA::ConvertToOrderInfo(msg, &o))
         return false;
-    SetContractAndStateTime(msg, o);
+    SetFromOrderRecord(msg, o);
     SetTag(o, tag);
     return true;
 }

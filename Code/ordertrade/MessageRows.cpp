@@ -82,3 +82,30 @@ MessageRows& MessageRows::Format(const char* format, ...)
     va_end(args);
     return Text(text);
 }
+
+MessageRows::Mark MessageRows::Here() const
+{
+    return {m_row, ::strnlen(Current(), kRowMax)};
+}
+
+std::string MessageRows::Since(const Mark& mark) const
+{
+    std::string raw;
+    for (int r = mark.row < 1 ? 1 : mark.row; r <= m_row; ++r) {
+        const char* text = m_rec->lines[r - 1];
+        const std::size_t len = ::strnlen(text, kRowMax);
+        const std::size_t from = r == mark.row ? (mark.at < len ? mark.at : len) : 0;
+        raw.append(text + from, len - from);
+        raw += ' ';
+    }
+    std::string out;
+    for (const char c : raw) {
+        const bool blank = c == ' ' || c == '\t';
+        if (blank && (out.empty() || out.back() == ' '))
+            continue;
+        out += blank ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}

@@ -32,6 +32,16 @@ public:
     char* Current() const;
     OT_MESSAGE_RECORD* Record() const { return m_rec; }
 
+    // Where the writer stands: its row and how long that row is.
+    struct Mark {
+        int row = 1;
+        std::size_t at = 0;
+    };
+    Mark Here() const;
+    // What was written since `mark` as one line of text: the rows joined, tabs and runs of
+    // blanks made one blank, no blank at either end.
+    std::string Since(const Mark& mark) const;
+
 private:
     OT_MESSAGE_RECORD* m_rec;
     int m_row;

@@ -32,6 +32,10 @@ inline constexpr UINT WM_ORDER_KEY_MBP = WM_USER + 264;         // 0x508
 inline constexpr UINT WM_ORDER_CONFIRM_STATE = WM_USER + 266;   // 0x50A
 // To the order window: like WM_ORDER_KEY, but a typed key empties the order number.
 inline constexpr UINT WM_ORDER_KEY_OTHER = WM_USER + 269;       // 0x50D
+// To the order windows from order processing: the host refused an order, a modification or a
+// cancellation. The block: the host's order message (212 bytes), then the refusal's text as the
+// message line gives it, zero-terminated.
+inline constexpr UINT WM_ORDER_REFUSED = WM_USER + 273;         // 0x511
 // Puts a task window back to its empty state (the order window's form, an inquiry's criteria).
 inline constexpr UINT WM_RESET_TASK = WM_USER + 206;            // 0x4CE
 // An inquiry window's status line: lParam the text (null leaves the line as it is).

@@ -6,6 +6,7 @@
 #include "settings/KzPaths.h"
 #include "settings/KzSettings.h"
 #include "shell/CUtilSession.h"
+#include "shell/UtilityUi.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,13 +31,16 @@ protected:
         gApp.m_MarketSession[1].m_lUserId = 202;
         std::snprintf(gApp.m_MarketSession[1].m_szBrokerId, 6, "%s", "BRK01");
         gApp.m_nCurrentMarket = 1;
-        g_ClientDetail[1] = CLIENT_DETAIL{};
-        gApp.m_nOrderDefaultsOn[1] = 0;
-        gApp.m_nOrderDefaultsOption[1] = 0;
-        std::memset(&gApp.m_OrderEntryDefaults[1], 0, sizeof gApp.m_OrderEntryDefaults[1]);
+        for (int m : {0, 1}) {
+            g_ClientDetail[m] = CLIENT_DETAIL{};
+            gApp.m_nOrderDefaultsOn[m] = 0;
+            gApp.m_nOrderDefaultsOption[m] = 0;
+            std::memset(&gApp.m_OrderEntryDefaults[m], 0, sizeof gApp.m_OrderEntryDefaults[m]);
+        }
     }
     void TearDown() override
     {
+        g_ClientDetail[0] = CLIENT_DETAIL{};
         g_ClientDetail[1] = CLIENT_DETAIL{};
         gApp.ResetForTest();
         kz::Settings::setStorageFolder(QString());
@@ -153,4 +157,109 @@ TEST_F(OrderEntryDefaultTest, ExitWritesTheBackupFile)
     const QByteArray bytes = file.readAll();
     ASSERT_EQ(bytes.size(), 54);
     EXPECT_EQ(std::memcmp(bytes.constData(), &gApp.m_OrderEntryDefaults[1], 54), 0);
+}
+
+// With both markets signed on each is offered with its own defaults, the lending market first;
+// a save keeps the chosen market's and leaves the other's as they were.
+TEST_F(OrderEntryDefaultTest, BothMarketsSignedOnAreOfferedEachWithItsOwnDefaults)
+{
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    gApp.m_MarketSession[0].m_lUserId = 101;
+    std::snprintf(gApp.m_MarketSession[0].m_szBrokerId, 6, "%s", "BRK01");
+    gApp.m_nCurrentMarket = 0;
+    g_ClientDetail[0] = CLIENT_DETAIL{};
+    g_ClientDetail[0].bSTPDefault = 1;
+    ShellUtility().SetMarketSessionValue(0, 0);
+    ShellUtility().SetMarketSessionValue(1, 1);
+
+    COrderEntryDefault dlg;
+    ASSERT_EQ(dlg.m_pMarket->count(), 2);
+    EXPECT_EQ(dlg.m_pMarket->itemText(0), "CM");
+    EXPECT_EQ(dlg.m_pMarket->itemText(1), "ZORA");
+    EXPECT_EQ(dlg.m_pMarket->currentText(), "ZORA");
+    ASSERT_EQ(dlg.Market(), 1);
+    EXPECT_TRUE(dlg.m_pWarningCheck->isChecked());
+    EXPECT_TRUE(dlg.m_pCancelPassive->isChecked());
+
+    // The lending market's defaults: PRO, and self-trade prevention cancels the active order.
+    dlg.m_pEnable->click();
+    dlg.m_pProCli->setCurrentIndex(0);
+    dlg.m_pCancelActive->setChecked(true);
+    dlg.OnSave();
+    EXPECT_EQ(dlg.m_pStatus->text(), " Default Values Stored  ");
+    ldb_ord_ent_def lending{};
+    ASSERT_EQ(db.GetOrdEntDef(&lending, 1), 0);
+    EXPECT_EQ(lending.pro_cli, 1);
+    EXPECT_EQ(gApp.m_nOrderDefaultsOn[1], 1);
+    EXPECT_EQ(Setting("STP Default Value"), "1") << "kept where the lending market's logon reads it";
+    ldb_ord_ent_def none{};
+    EXPECT_NE(db.GetOrdEntDef(&none, 0), 0);
+
+    // The capital market chosen: its own switches, then its own record.
+    dlg.m_pMarket->setFocus();
+    QTest::keyClick(dlg.m_pMarket, Qt::Key_Up);
+    ASSERT_EQ(dlg.m_pMarket->currentText(), "CM");
+    ASSERT_EQ(dlg.Market(), 0);
+    EXPECT_TRUE(dlg.m_pStatus->text().isEmpty());
+    EXPECT_FALSE(dlg.m_pWarningCheck->isChecked());
+    EXPECT_TRUE(dlg.m_pDisable->isChecked());
+    EXPECT_TRUE(dlg.m_pCancelActive->isChecked());
+    EXPECT_EQ(dlg.m_pProCli->currentText(), "CLI");
+    dlg.m_pEnable->click();
+    dlg.m_pWarningCheck->setChecked(true);
+    dlg.OnSave();
+    EXPECT_EQ(dlg.m_pStatus->text(), " Default Values Stored  ");
+    ldb_ord_ent_def capital{};
+    ASSERT_EQ(db.GetOrdEntDef(&capital, 0), 0);
+    EXPECT_EQ(capital.pro_cli, 2);
+    EXPECT_EQ(ShellUtility().GetMarketSessionValue(0), 1u);
+    EXPECT_EQ(gApp.m_nOrderDefaultsOn[0], 1);
+    QString capitalSetting;
+    CAppRegistry(gApp).ReadSettingValue(QStringLiteral("Order Entry Default"), capitalSetting, 0);
+    EXPECT_EQ(capitalSetting, "1;0");
+
+    // The lending market's defaults are as saved.
+    ASSERT_EQ(db.GetOrdEntDef(&lending, 1), 0);
+    EXPECT_EQ(lending.pro_cli, 1);
+    EXPECT_EQ(ShellUtility().GetMarketSessionValue(1), 1u);
+    EXPECT_EQ(Setting("STP Default Value"), "1");
+    QTest::keyClick(dlg.m_pMarket, Qt::Key_Down);
+    ASSERT_EQ(dlg.Market(), 1);
+    EXPECT_EQ(dlg.m_pProCli->currentText(), "PRO");
+    EXPECT_TRUE(dlg.m_pCancelActive->isChecked());
+}
+
+// A session of the capital market alone works on the capital market's defaults: Exit keeps its
+// backup file in that market's folder instead of asking for one the lending market has not got.
+TEST_F(OrderEntryDefaultTest, ACapitalMarketSessionKeepsTheCapitalMarketsDefaults)
+{
+    kz::MessageBoxRecorder boxes;
+    gApp.m_MarketSession[1].m_bLoggedOn = 0;
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    gApp.m_MarketSession[0].m_lUserId = 101;
+    std::snprintf(gApp.m_MarketSession[0].m_szBrokerId, 6, "%s", "BRK01");
+    gApp.m_nCurrentMarket = 0;
+    QTemporaryDir drive;
+    ASSERT_TRUE(drive.isValid());
+    std::snprintf(gApp.m_Config[0].m_ConnectionSettings.LogDrive, 4, "%s", "D:");
+    ASSERT_TRUE(kz::Paths::setDriveRoot(QLatin1Char('D'), drive.path()));
+    const QString path = COrderEntryDefault::BackupFilePath(0);
+    ASSERT_TRUE(path.endsWith("defaultord101.dat")) << path.toStdString();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+
+    COrderEntryDefault dlg;
+    ASSERT_EQ(dlg.m_pMarket->count(), 1);
+    EXPECT_EQ(dlg.m_pMarket->currentText(), "CM");
+    ASSERT_EQ(dlg.Market(), 0);
+    dlg.m_pEnable->click();
+    dlg.m_pProCli->setCurrentIndex(0);
+    dlg.OnSave();
+    EXPECT_EQ(dlg.m_pStatus->text(), " Default Values Stored  ");
+    dlg.OnExit();
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts()[0].toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_EQ(bytes.size(), 54);
+    EXPECT_EQ(std::memcmp(bytes.constData(), &gApp.m_OrderEntryDefaults[0], 54), 0);
 }

@@ -5,6 +5,7 @@
 #include "OrderValidationFixture.h"
 
 #include "controls/CGEdit.h"
+#include "core/ByteWriter.h"
 #include "controls/CGStatic.h"
 #include "localdb/ldb_records_clients.h"
 #include "orderentry/COrderWindow.h"
@@ -175,6 +176,28 @@ protected:
         Pump();
     }
     QString Status(int n) const { return window->StaticText(n); }
+    // A quick cancellation of IDZO SL asks for its count, and the host's count (1731: three
+    // orders) leaves it waiting for the confirmation key, the count's request noted as pending.
+    void CountQuickCancellation()
+    {
+        ORDER_INIT_DATA q{};
+        q.nSide = 1;
+        q.nMode = 6;
+        q.nMarket = 1;
+        SET_TEXT(q.szInstrument, "EQUITY");
+        SET_TEXT(q.szSymbol, "IDZO");
+        SET_TEXT(q.szSeries, "SL");
+        Open(q);
+        KeypadEnter(COrderWindow::fProCli);
+        ASSERT_EQ(helper.calls, std::vector<std::string>{"count"}) << window->StaticText(COrderWindow::sErrorLine).toStdString();
+        std::vector<u8> reply(260, 0);
+        const i16 code = 1731; // the header's code, in processor order
+        std::memcpy(reply.data() + 8, &code, sizeof code);
+        hostmsg::ByteWriter(reply).I16(54, 2).I16(56, 1);
+        window->HandleReply(1, reply.data(), reply.size());
+        ASSERT_EQ(window->OrderState(), COrderWindow::AwaitingConfirm) << window->StaticText(COrderWindow::sStatusRight).toStdString();
+        g_bQuickCancelPending = 1; // as the count's request leaves it
+    }
 
     RequestKeepingHelper helper;
     std::unique_ptr<COrderWindow> window;

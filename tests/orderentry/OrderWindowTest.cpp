@@ -1362,24 +1362,9 @@ TEST_F(OrderWindowTest, KeypadSlashAndStarWorkFromInsideTheFields)
 // so the next confirmation cannot cancel by criteria the trader is still changing.
 TEST_F(OrderWindowTest, TabAfterAQuickCancellationCountForgetsIt)
 {
-    ORDER_INIT_DATA q{};
-    q.nSide = 1;
-    q.nMode = 6;
-    q.nMarket = 1;
-    SET_TEXT(q.szInstrument, "EQUITY");
-    SET_TEXT(q.szSymbol, "IDZO");
-    SET_TEXT(q.szSeries, "SL");
-    Open(q);
-    KeypadEnter(COrderWindow::fProCli);
-    ASSERT_EQ(helper.calls, std::vector<std::string>{"count"}) << window->StaticText(COrderWindow::sErrorLine).toStdString();
-    // The host's count (1731): three orders.
-    std::vector<u8> reply(260, 0);
-    const i16 code = 1731; // the header's code, in processor order
-    std::memcpy(reply.data() + 8, &code, sizeof code);
-    hostmsg::ByteWriter(reply).I16(54, 2).I16(56, 1);
-    window->HandleReply(1, reply.data(), reply.size());
-    ASSERT_EQ(window->OrderState(), COrderWindow::AwaitingConfirm) << window->StaticText(COrderWindow::sStatusRight).toStdString();
-    g_bQuickCancelPending = 1; // as the count's request leaves it
+    CountQuickCancellation();
+    if (HasFatalFailure())
+        return;
     Key(window.get(), Qt::Key_Tab);
     EXPECT_EQ(window->OrderState(), COrderWindow::Editing);
     EXPECT_EQ(g_bQuickCancelPending.load(), 0);

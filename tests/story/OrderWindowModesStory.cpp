@@ -268,7 +268,10 @@ TEST(OrderWindowModesStory, QuickCancellationCountsTheOrdersThenCancelsThem)
     EXPECT_TRUE(ScriptedUser::WaitUntil(
         [&] { return w->StaticText(COrderWindow::sStatusRight) == QLatin1String("Cancel Orders Requested."); }, kStepMs))
         << Describe(w, world.User());
-    EXPECT_EQ(w->OrderState(), COrderWindow::Complete);
+    // Sending, as the confirmation key leaves it: only Esc is taken, and it closes the form.
+    EXPECT_EQ(w->OrderState(), COrderWindow::Sending);
+    world.User().Press(Qt::Key_Escape);
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return !w->isVisible(); }, kStepMs)) << Describe(w, world.User());
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 
