@@ -115,10 +115,10 @@ CSnapQuote::CSnapQuote(QWidget* parent) : QWidget(parent)
     // takes the width of its entries whenever they change.
     for (QComboBox* box : {m_pMarketType, m_pInstrument, m_pBookType})
         box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    for (Criteria c : {Symbol, Series, SettlementDate, Strike, OptionType}) {
+    // Enter in a field reaches the strip's own key handler (a line edit passes it on): that one
+    // asks, once.
+    for (Criteria c : {Symbol, Series, SettlementDate, Strike, OptionType})
         m_pFields[c] = new QLineEdit(this);
-        connect(m_pFields[c], &QLineEdit::returnPressed, this, &CSnapQuote::Submit);
-    }
     m_pFields[Symbol]->setMaxLength(15);
     m_pFields[Series]->setMaxLength(2);
     line->addWidget(m_pMarketType);

@@ -394,6 +394,22 @@ TEST_F(SnapQuoteTest, AfterTheQuoteTheCriteriaHoldTheRowsContractAndEnterAsksAga
     }
 }
 
+// Return in a criteria field asks once: the field's own Enter and the strip's are one key.
+TEST_F(SnapQuoteTest, ReturnInAFieldAsksTheHostOnce)
+{
+    m_host.SetQuote(150001, HostSnapQuote{1, 0, 500, 10025, 700, 10050, 10040});
+    m_snap->Combo(CSnapQuote::Instrument)->setCurrentText(QStringLiteral("SLBINS"));
+    m_snap->Field(CSnapQuote::Symbol)->setText(QStringLiteral("ZALPHA"));
+    m_snap->Field(CSnapQuote::Series)->setText(QStringLiteral("SL"));
+    for (CSnapQuote::Criteria c : {CSnapQuote::Symbol, CSnapQuote::Series}) {
+        SCOPED_TRACE(int(c));
+        m_net.Clear();
+        QTest::keyClick(m_snap->Field(c), Qt::Key_Return);
+        PumpAll();
+        EXPECT_EQ(m_net.BlocksOf(WM_HOST_REQUEST).size(), 1u);
+    }
+}
+
 // The first Esc leaves the symbol field alone on the strip: a little wider than on the criteria
 // line, near the left edge and saying what it takes, not a bare white bar across the strip. The
 // criteria line gives it back its place.
