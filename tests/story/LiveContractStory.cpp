@@ -263,8 +263,12 @@ TEST(LiveContractStory, MarketMovementShowsEachRowsDay)
             WaitForNextRound(row);
             world.User().Press(Qt::Key_Return);
             searched = true;
-            answered = WaitSampling(row, [&] { return !movement->IsBusy() && movement->StatusText().isEmpty() &&
-                                                      !movement->ValueText(CMarketMovement::LastTradedPrice).isEmpty(); });
+            // Answered: the day's figures, or the host's refusal on the status line.
+            WaitSampling(row, [&] {
+                return !movement->IsBusy() && (!movement->StatusText().isEmpty() ||
+                                               !movement->ValueText(CMarketMovement::LastTradedPrice).isEmpty());
+            });
+            answered = movement->StatusText().isEmpty() && !movement->ValueText(CMarketMovement::LastTradedPrice).isEmpty();
             status = movement->StatusText();
             ltp = movement->ValueText(CMarketMovement::LastTradedPrice);
             high = movement->ValueText(CMarketMovement::HighPrice);
@@ -299,9 +303,10 @@ TEST(LiveContractStory, ActiveSecurityListShowsTheLendingRowsTrades)
     WaitForNextRound(row);
     world.PressOnTheWatch(Qt::Key_S, Qt::ControlModifier);
     CActiveSec* sheet = nullptr;
-    auto listed = [&] {
+    // Answered: the request is no longer pending (the host's first answer arrived).
+    auto answered = [&] {
         sheet = CActiveSec::Instance();
-        return sheet && sheet->isVisible() && !sheet->IsRequestPending() && ActiveRowOf(sheet, kLendingSymbol) >= 0;
+        return sheet && sheet->isVisible() && !sheet->IsRequestPending();
     };
     for (int ask = 0; ask < 2; ++ask) {
         SCOPED_TRACE(ask == 0 ? "opened" : "refreshed");
@@ -310,10 +315,9 @@ TEST(LiveContractStory, ActiveSecurityListShowsTheLendingRowsTrades)
             WaitForNextRound(row);
             QTest::mouseClick(sheet->RefreshButton(), Qt::LeftButton);
         }
-        ASSERT_TRUE(WaitSampling(row, listed)) << (sheet ? sheet->StatusText().toStdString() : std::string("no list"))
-                                                << ", rows " << (sheet && sheet->List() ? sheet->List()->rowCount() : -1)
-                                                << ", total trades " << (sheet ? sheet->TotalTrades().toStdString() : "");
+        ASSERT_TRUE(WaitSampling(row, answered)) << (sheet ? sheet->StatusText().toStdString() : std::string("no list"));
         const int r = ActiveRowOf(sheet, kLendingSymbol);
+        ASSERT_GE(r, 0) << "rows " << sheet->List()->rowCount() << ", total trades " << sheet->TotalTrades().toStdString();
         const QString traded = ActiveCell(sheet, r, 4), high = ActiveCell(sheet, r, 7), low = ActiveCell(sheet, r, 8);
         EXPECT_EQ(ActiveCell(sheet, r, 1), QStringLiteral("SL"));
         EXPECT_EQ(ActiveCell(sheet, r, 2), kDemoSettlement);
