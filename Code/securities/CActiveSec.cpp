@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <cstring>
@@ -80,9 +81,7 @@ CActiveSec::CActiveSec() : QDialog(nullptr)
         m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_pList->verticalHeader()->hide();
-        for (int c = 0; c < m_pList->columnCount(); ++c)
-            m_pList->setColumnWidth(c, 80);
-        m_pList->setColumnWidth(1, 40);
+        FitColumns();
         pl->addWidget(m_pList, 0, 0, 1, 4);
         pl->addWidget(new QLabel(QStringLiteral("Market Type"), page), 1, 0);
         pl->addWidget(new QLabel(QStringLiteral("Total Traded\nValue (In Lacs)"), page), 1, 1);
@@ -244,9 +243,25 @@ void CActiveSec::FillList(const ActiveSecReply& reply)
             m_pList->setItem(row, c, item);
         }
     }
+    FitColumns();
     m_pTotalTrades->setText(QString::number(reply.totalTrades));
     m_pTotalValue->setText(QString::asprintf("%.2f", reply.totalValue / kLakh));
     m_pTotalQty->setText(QString::asprintf("%.0f", reply.totalQty));
+}
+
+void CActiveSec::FitColumns()
+{
+    // Each column as wide as its usual width, its heading or its widest cell, whichever is the
+    // most; the list as wide as its columns, so that nothing is cut and nothing scrolls sideways.
+    int total = 0;
+    for (int c = 0; c < m_pList->columnCount(); ++c) {
+        m_pList->resizeColumnToContents(c);
+        const int usual = c == 1 ? 40 : 80;
+        m_pList->setColumnWidth(c, std::max(usual, m_pList->columnWidth(c)));
+        total += m_pList->columnWidth(c);
+    }
+    const int scrollBar = m_pList->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pList);
+    m_pList->setMinimumWidth(total + 2 * m_pList->frameWidth() + scrollBar);
 }
 
 QStringList CActiveSec::PrintLines() const

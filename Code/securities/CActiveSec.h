@@ -53,6 +53,7 @@ private:
     void OnReply(int market, const uint8_t* data, std::size_t size);
     void FillList(const ActiveSecReply& reply);
     void EnableButtons(bool on);
+    void FitColumns();
 
     bool m_bLendingPage = false;
     bool m_bRequestPending = false;

@@ -115,10 +115,10 @@ CSnapQuote::CSnapQuote(QWidget* parent) : QWidget(parent)
     // takes the width of its entries whenever they change.
     for (QComboBox* box : {m_pMarketType, m_pInstrument, m_pBookType})
         box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    for (Criteria c : {Symbol, Series, SettlementDate, Strike, OptionType}) {
+    // Enter in a field reaches the strip's own key handler (a line edit passes it on): that one
+    // asks, once.
+    for (Criteria c : {Symbol, Series, SettlementDate, Strike, OptionType})
         m_pFields[c] = new QLineEdit(this);
-        connect(m_pFields[c], &QLineEdit::returnPressed, this, &CSnapQuote::Submit);
-    }
     m_pFields[Symbol]->setMaxLength(15);
     m_pFields[Series]->setMaxLength(2);
     line->addWidget(m_pMarketType);
@@ -128,6 +128,8 @@ CSnapQuote::CSnapQuote(QWidget* parent) : QWidget(parent)
     line->addWidget(m_pBookType);
     m_pStatus = new QLabel(this);
     line->addWidget(m_pStatus, 1);
+    // Room the status line leaves (the short-descriptor field alone) stays empty at the right.
+    line->addStretch(0);
 
     m_pGrid = new CGridCtrl(rect(), this, kSnapGridId, WS_CHILD | WS_TABSTOP, 1, 17, gApp.GetFont(3), m_Colours.clrText,
                             m_Colours.clrBack, m_Colours.clrText, m_Colours.clrBack, QString(), kSnapGridOptions);
@@ -204,6 +206,12 @@ void CompleteFrom(QLineEdit* field, QComboBox* list)
 void CSnapQuote::ShowNormalCriteria()
 {
     m_bShortDescMode = false;
+    // The symbol takes its own place on the line again.
+    m_pFields[Symbol]->setMinimumWidth(0);
+    m_pFields[Symbol]->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_pFields[Symbol]->setPlaceholderText(QString());
+    if (QLayout* line = layout())
+        line->setContentsMargins(2, 2, 2, 2);
     CompleteFrom(m_pFields[Symbol], gApp.m_pSymbolList2);
     const QString symbol = SessionText(9, 11);
     m_pFields[Symbol]->setText(symbol.isEmpty() ? QStringLiteral("SYMBOL") : symbol);
@@ -238,6 +246,12 @@ void CSnapQuote::InitTask(int)
         m_pMarketType->setCurrentIndex(normal ? 0 : -1);
         m_pBookType->setCurrentIndex(normal ? 0 : -1);
     }
+    PresetFromRow();
+    m_pFields[Symbol]->setFocus(Qt::OtherFocusReason);
+}
+
+void CSnapQuote::PresetFromRow()
+{
     // The current row's contract when it is a lending one, whole, so that Enter asks for its
     // quote; otherwise the lending instrument while the lending market is the current one.
     const QString selected = SessionText(2, 7);
@@ -249,7 +263,6 @@ void CSnapQuote::InitTask(int)
     } else {
         m_pInstrument->setCurrentIndex(gApp.m_nCurrentMarket == 1 && m_pInstrument->count() > 0 ? 0 : -1);
     }
-    m_pFields[Symbol]->setFocus(Qt::OtherFocusReason);
 }
 
 bool CSnapQuote::FillCriteriaFromFields()
@@ -473,8 +486,15 @@ void CSnapQuote::CloseTask()
 {
     if (m_pGrid->isHidden() && !m_bShortDescMode) {
         m_bShortDescMode = true;
+        // The symbol field alone, 20 pixels wider than on the criteria line and 10 from the left
+        // edge, saying what it takes: not a bare field across the strip.
+        const int width = m_pFields[Symbol]->width() + 20;
         ShowCriteria(false);
         m_pFields[Symbol]->clear();
+        m_pFields[Symbol]->setFixedWidth(width);
+        m_pFields[Symbol]->setPlaceholderText(QStringLiteral("Short Descriptor"));
+        if (QLayout* line = layout())
+            line->setContentsMargins(10, 2, 2, 2);
         CompleteFrom(m_pFields[Symbol], gApp.m_pShortDescList);
         m_pFields[Symbol]->show();
         m_pFields[Symbol]->setFocus(Qt::OtherFocusReason);
@@ -484,6 +504,8 @@ void CSnapQuote::CloseTask()
     KillTimer(kDisplayTimer);
     ResetCriteria();
     ShowNormalCriteria();
+    // Back on the criteria line with the row's contract whole, so that Enter asks again.
+    PresetFromRow();
     // Esc in the short-descriptor field closes the strip: the keyboard alone gets rid of it, and
     // F9 brings it back on the criteria line with its defaults.
     if (leaving)

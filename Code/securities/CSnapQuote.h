@@ -80,6 +80,9 @@ private:
     void ShowNormalCriteria();
     void ShowCriteria(bool on);
     void ResetCriteria();
+    // The instrument, series and settlement date of the current market watch row's contract
+    // when it is a lending one; else the lending instrument while that market is current.
+    void PresetFromRow();
     bool FillCriteriaFromFields();
     bool LookupShortDescriptor(const QString& text);
     // The instrument, symbol, series and settlement date texts of the security found.

@@ -19,7 +19,11 @@
 #include <QContextMenuEvent>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QGuiApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QStyle>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -83,7 +87,7 @@ CIndexGraph::CIndexGraph()
     }
     m_list = new QListWidget(this);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->resize(100, 80);
+    m_list->resize(kListWidth, 80);
     m_exit = new QPushButton(QStringLiteral("E&xit"), this);
     m_exit->resize(80, 24);
     connect(m_exit, &QPushButton::clicked, this, &QWidget::hide);
@@ -127,10 +131,25 @@ CIndexGraph* CIndexGraph::Open(const QString& name)
         QString text;
         if (registry.ReadSettingValue(QString::fromLatin1(kz::reg::kIndexGraph), text, short(gApp.m_nCurrentMarket)) &&
             !text.isEmpty())
-            graph->ApplySettingsText(text);
+            graph->m_bPlacedBySettings = graph->ApplySettingsText(text);
     }
+    if (!graph->m_bPlaced && !graph->m_bPlacedBySettings) {
+        // A first open without saved settings: centred over the frame, never over its menu bar.
+        const auto* frame = dynamic_cast<const QWidget*>(gApp.m_pMainFrame);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect over = frame && frame->isVisible() ? frame->frameGeometry()
+                                                       : screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        QRect r(QPoint(0, 0), graph->size());
+        r.moveCenter(over.center());
+        graph->move(r.topLeft());
+    }
+    graph->m_bPlaced = true;
     graph->show();
     graph->raise();
+    // The keyboard goes to the graph, also where no window manager hands it over: the start time
+    // takes it, and Esc closes the window from there.
+    graph->activateWindow();
+    graph->m_start->setFocus(Qt::OtherFocusReason);
     {
         // The graph takes the user's scheme colours whenever it is opened.
         CColorScheme scheme;
@@ -235,6 +254,7 @@ void CIndexGraph::LoadSeries(const SERIES& s)
 void CIndexGraph::OpenIndex(const QString& name)
 {
     BuildIndexList();
+    LayoutControls();
     const QString wanted = name.trimmed();
     for (int i = 0; i < m_list->count(); ++i)
         if (m_list->item(i)->text() == wanted) {
@@ -355,11 +375,22 @@ void CIndexGraph::SetPanelWanted(bool wanted)
     update();
 }
 
-bool CIndexGraph::PanelShown() const { return m_panelWanted && width() >= 2 * kPanelWidth; }
+int CIndexGraph::PanelWidth() const
+{
+    // The list shows every index name whole (with its colour and a scroll bar's room); the panel
+    // grows with it beyond its usual width when a name needs it.
+    const int names = m_list->count() > 0 ? m_list->sizeHintForColumn(0) : 0;
+    const int list = names + 2 * m_list->frameWidth() + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    return std::max(kPanelWidth, list + kPanelWidth - kListWidth);
+}
+
+bool CIndexGraph::PanelShown() const { return m_panelWanted && width() >= 2 * PanelWidth(); }
 
 void CIndexGraph::LayoutControls()
 {
-    const int x = width() - 110;
+    const int panel = PanelWidth();
+    m_list->resize(panel - (kPanelWidth - kListWidth), m_list->height());
+    const int x = width() - panel + 5;
     const std::pair<QWidget*, int> places[] = {{findChild<QLabel*>(QStringLiteral("start")), 10}, {m_start, 25},
                                                {findChild<QLabel*>(QStringLiteral("end")), 60}, {m_end, 75},
                                                {findChild<QLabel*>(QStringLiteral("series")), 110}, {m_list, 125},
@@ -381,10 +412,11 @@ void CIndexGraph::resizeEvent(QResizeEvent* e)
 
 void CIndexGraph::PaintInto(QPainter& p, const QSize& size)
 {
-    const bool panel = m_panelWanted && size.width() >= 2 * kPanelWidth;
-    const int chartRight = panel ? size.width() - kPanelWidth : size.width();
+    const int panelWidth = PanelWidth();
+    const bool panel = m_panelWanted && size.width() >= 2 * panelWidth;
+    const int chartRight = panel ? size.width() - panelWidth : size.width();
     if (panel)
-        p.fillRect(QRect(chartRight, 0, kPanelWidth, size.height()), kz::controls::ToQColor(m_Colours.clrControlsBack));
+        p.fillRect(QRect(chartRight, 0, panelWidth, size.height()), kz::controls::ToQColor(m_Colours.clrControlsBack));
     const QRect chart(0, 0, chartRight, size.height());
     if (m_strPicture.isEmpty()) {
         p.fillRect(chart, kz::controls::ToQColor(m_Colours.clrGraphBack));
@@ -399,7 +431,8 @@ void CIndexGraph::PaintInto(QPainter& p, const QSize& size)
     m_graph.SetAxisColours(kz::controls::ToQColor(m_Colours.clrAxis), kz::controls::ToQColor(m_Colours.clrScale));
     QWidget* top = window();
     const QSize frame = top && top != this ? top->size() : QSize(1024, 768);
-    m_graph.Draw(p, QRect(0, 0, size.width(), size.height()), panel ? 0 : 50, frame);
+    // Beside the panel the time axis stops 50 pixels short of it, as it does of the right edge.
+    m_graph.Draw(p, QRect(0, 0, size.width(), size.height()), panel ? panelWidth + 50 : 50, frame);
 }
 
 QImage CIndexGraph::ReadBitmapFile(const QString& path, QSize* source)
@@ -461,6 +494,21 @@ void CIndexGraph::paintEvent(QPaintEvent*)
         p.setPen(QPen(QColor(202, 204, 208), 1, Qt::DashLine));
         p.drawRect(QRect(*m_press, m_dragTo).normalized());
     }
+}
+
+void CIndexGraph::keyPressEvent(QKeyEvent* e)
+{
+    // Esc closes (hides) the graph as Exit does, whichever of its controls has the keyboard;
+    // Enter charts the index the list has selected.
+    if (e->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        ShowSelectedSeries();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void CIndexGraph::mousePressEvent(QMouseEvent* e)

@@ -21,7 +21,9 @@ class QPushButton;
 class CIndexGraph : public QWidget, public KzWindow, public IColourWindow {
     Q_OBJECT
 public:
+    // The panel's usual width and its list's; both grow when an index name needs more room.
     static constexpr int kPanelWidth = 115;
+    static constexpr int kListWidth = 100;
     static constexpr uint8_t kDefaultOpacity = 200;
 
     struct SERIES {
@@ -85,6 +87,7 @@ public:
     QColor PositionColour(int position) const;
     QListWidget* List() const { return m_list; }
     bool PanelShown() const;
+    int PanelWidth() const;
 
     // The colour block: panel background, chart background, axis line, axis ticks, panel text.
     COLOR_INDEX_GRAPH m_Colours{KzRgb(0, 0, 0), KzRgb(255, 255, 255), KzRgb(0, 0, 0), KzRgb(0, 0, 0),
@@ -94,6 +97,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -125,6 +129,9 @@ private:
     QPoint m_dragTo;
     QImage m_lastPicture;
     QString m_strPicture;
+    // Shown once already (it keeps its place from then on), or placed by the saved settings.
+    bool m_bPlaced = false;
+    bool m_bPlacedBySettings = false;
 };
 
 // The palette of list positions 0 to 19.

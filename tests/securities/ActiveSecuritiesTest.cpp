@@ -12,7 +12,10 @@
 #include "SecuritiesFixture.h"
 #include "SecuritiesService.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -124,6 +127,37 @@ TEST_F(ActiveSecuritiesTest, AnswersOfOneRequestAppendAndTheNextRequestReplaces)
     sheet->Refresh();
     Exchange(sheet);
     EXPECT_EQ(sheet->List()->rowCount(), 2);
+}
+
+// Every cell shows whole, the exchange's ten-character symbols among them, and every column is in
+// view without scrolling: the list takes the width its columns need.
+TEST_F(ActiveSecuritiesTest, EveryCellShowsWholeAndEveryColumnIsInView)
+{
+    for (int i = 0; i < 3; ++i)
+        m_db.Add(150101 + i, "ZORINS", ("ZDEMO0000" + std::to_string(i + 1)).c_str(), "SL").expiry_date = 1000000000;
+    std::vector<HostActiveSecurity> records = Records(3, 150101);
+    records[0].tradedValue = 1234567890123.0;
+    records[0].tradedQty = 4000000000u;
+    m_host.SetActiveSecurities(records);
+    CActiveSec* sheet = Open();
+    Exchange(sheet);
+    sheet->show();
+    QApplication::processEvents();
+    QTableWidget* list = sheet->List();
+    ASSERT_EQ(list->rowCount(), 3);
+    int columns = 0;
+    for (int c = 0; c < list->columnCount(); ++c) {
+        columns += list->columnWidth(c);
+        const int heading = list->horizontalHeader()->fontMetrics().horizontalAdvance(list->horizontalHeaderItem(c)->text());
+        EXPECT_GE(list->columnWidth(c), heading) << list->horizontalHeaderItem(c)->text().toStdString();
+        for (int r = 0; r < list->rowCount(); ++r) {
+            const QString text = list->item(r, c)->text().trimmed();
+            EXPECT_GE(list->columnWidth(c), list->fontMetrics().horizontalAdvance(text) + 6) << text.toStdString();
+        }
+    }
+    EXPECT_GE(list->viewport()->width(), columns);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    sheet->hide();
 }
 
 TEST_F(ActiveSecuritiesTest, UnknownTokensAreLeftOutAndTheirNeighboursKeepTheirCells)

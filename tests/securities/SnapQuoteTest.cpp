@@ -351,6 +351,91 @@ TEST_F(SnapQuoteTest, EscInTheShortDescriptorFieldClosesTheStrip)
     EXPECT_FALSE(m_snap->IsQuoteShown());
 }
 
+// The quote goes after its display time, or at Esc: the criteria line comes back with the
+// row's contract whole, so that Enter asks again (an empty series and date found no contract).
+TEST_F(SnapQuoteTest, AfterTheQuoteTheCriteriaHoldTheRowsContractAndEnterAsksAgain)
+{
+    m_db.instruments = {{"EQUITY", 1}, {"ZORINS", 51}};
+    m_db.Add(150003, "ZORINS", "ZDEMO1", "SL").expiry_date = 1000000000;
+    m_host.SetQuote(150003, HostSnapQuote{1, 0, 500, 10025, 700, 10050, 10040});
+    InstallSessionCoreView();
+    unsigned char* r = gApp.m_SelectedSecurity;
+    std::memset(r, 0, 52);
+    r[0] = 'N';
+    std::strcpy(reinterpret_cast<char*>(r + 2), "ZORINS");
+    std::strcpy(reinterpret_cast<char*>(r + 9), "ZDEMO1");
+    std::strcpy(reinterpret_cast<char*>(r + 20), "SL");
+    std::strcpy(reinterpret_cast<char*>(r + 23), "09SEP2011");
+    struct Way {
+        const char* name;
+        int displaySeconds;
+    };
+    for (const Way way : {Way{"display time over", 0}, Way{"Esc on the quote", 30}}) {
+        SCOPED_TRACE(way.name);
+        gApp.m_MarketSession[1].m_wSystemParams[7] = uint16_t(way.displaySeconds);
+        m_snap->InitTask(10);
+        for (int ask = 0; ask < 2; ++ask) {
+            m_net.Clear();
+            m_snap->Submit();
+            PumpAll();
+            ASSERT_EQ(m_net.BlocksOf(WM_HOST_REQUEST).size(), 1u) << "ask " << ask << ": " << m_snap->StatusText().toStdString();
+            Exchange();
+            if (way.displaySeconds == 0)
+                EXPECT_TRUE(QTest::qWaitFor([this] { return !m_snap->IsQuoteShown(); }));
+            else
+                m_snap->CloseTask();
+            ASSERT_FALSE(m_snap->IsQuoteShown());
+            EXPECT_FALSE(m_snap->IsShortDescMode());
+            EXPECT_EQ(m_snap->Combo(CSnapQuote::Instrument)->currentText(), QStringLiteral("ZORINS"));
+            EXPECT_EQ(m_snap->Field(CSnapQuote::Symbol)->text(), QStringLiteral("ZDEMO1"));
+            EXPECT_EQ(m_snap->Field(CSnapQuote::Series)->text(), QStringLiteral("SL"));
+            EXPECT_EQ(m_snap->Field(CSnapQuote::SettlementDate)->text(), QStringLiteral("09SEP2011"));
+        }
+    }
+}
+
+// Return in a criteria field asks once: the field's own Enter and the strip's are one key.
+TEST_F(SnapQuoteTest, ReturnInAFieldAsksTheHostOnce)
+{
+    m_host.SetQuote(150001, HostSnapQuote{1, 0, 500, 10025, 700, 10050, 10040});
+    m_snap->Combo(CSnapQuote::Instrument)->setCurrentText(QStringLiteral("SLBINS"));
+    m_snap->Field(CSnapQuote::Symbol)->setText(QStringLiteral("ZALPHA"));
+    m_snap->Field(CSnapQuote::Series)->setText(QStringLiteral("SL"));
+    for (CSnapQuote::Criteria c : {CSnapQuote::Symbol, CSnapQuote::Series}) {
+        SCOPED_TRACE(int(c));
+        m_net.Clear();
+        QTest::keyClick(m_snap->Field(c), Qt::Key_Return);
+        PumpAll();
+        EXPECT_EQ(m_net.BlocksOf(WM_HOST_REQUEST).size(), 1u);
+    }
+}
+
+// The first Esc leaves the symbol field alone on the strip: a little wider than on the criteria
+// line, near the left edge and saying what it takes, not a bare white bar across the strip. The
+// criteria line gives it back its place.
+TEST_F(SnapQuoteTest, TheShortDescriptorFieldStandsAtTheLeftAndSaysWhatItTakes)
+{
+    m_snap->resize(1200, 26);
+    m_snap->show();
+    QApplication::processEvents();
+    QLineEdit* field = m_snap->Field(CSnapQuote::Symbol);
+    const QRect onTheLine = field->geometry();
+    ASSERT_GT(onTheLine.width(), 0);
+    m_snap->CloseTask();
+    QApplication::processEvents();
+    ASSERT_TRUE(m_snap->IsShortDescMode());
+    EXPECT_EQ(field->geometry().left(), 10);
+    EXPECT_EQ(field->width(), onTheLine.width() + 20);
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Short Descriptor"));
+    m_snap->CloseTask();
+    m_snap->show();
+    m_snap->InitTask(10);
+    QApplication::processEvents();
+    EXPECT_EQ(field->geometry(), onTheLine);
+    EXPECT_TRUE(field->placeholderText().isEmpty());
+    m_snap->hide();
+}
+
 TEST_F(SnapQuoteTest, ExportWritesTheStripWithItsHeadings)
 {
     m_host.SetQuote(150001, HostSnapQuote{1, 0, 500, 10025, 700, 10050, 10040});

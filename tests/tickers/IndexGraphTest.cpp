@@ -14,7 +14,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QListWidget>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -152,6 +157,64 @@ TEST_F(IndexGraphTest, DraggingZoomsAndADoubleClickGoesBack)
     EXPECT_FALSE(m_graph->Zoomed());
     EXPECT_EQ(m_graph->From(), from);
     EXPECT_EQ(m_graph->To(), to);
+}
+
+// Esc closes (hides) the graph whichever of its controls has the keyboard; Enter charts the
+// index the list's cursor stands on.
+TEST_F(IndexGraphTest, EscClosesTheGraphFromEachControlAndEnterChartsTheListsIndex)
+{
+    m_graph->show();
+    const auto holders = m_graph->findChildren<QWidget*>();
+    int tried = 0;
+    for (QWidget* holder : holders) {
+        if (holder->focusPolicy() == Qt::NoFocus || holder->parentWidget() != m_graph.get())
+            continue;
+        SCOPED_TRACE(holder->metaObject()->className());
+        m_graph->show();
+        holder->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(holder, Qt::Key_Escape);
+        EXPECT_FALSE(m_graph->isVisible());
+        ++tried;
+    }
+    EXPECT_EQ(tried, 4) << "start, end, the list and Exit";
+
+    m_graph->show();
+    m_graph->List()->setFocus(Qt::OtherFocusReason);
+    m_graph->List()->setCurrentRow(0);
+    QTest::keyClick(m_graph->List(), Qt::Key_Down);
+    EXPECT_TRUE(m_graph->Charted().empty()) << "the arrow only moves the list's cursor";
+    QTest::keyClick(m_graph->List(), Qt::Key_Return);
+    ASSERT_EQ(m_graph->Charted().size(), 1u);
+    EXPECT_EQ(m_graph->Charted().begin()->first, "BETA");
+    m_graph->hide();
+}
+
+// Index names as long as the exchange's show whole in the panel, which grows for them; the
+// chart keeps to its left.
+TEST_F(IndexGraphTest, LongIndexNamesShowWholeInAWiderPanel)
+{
+    m_db.indexCloses = {{"KESTA", 500000}, {"KESTA MIDCAP", 900000}, {"ZORA LENDING SECURITIES", 100000}};
+    m_graph = std::make_unique<CIndexGraph>();
+    m_graph->resize(800, 420);
+    m_graph->show();
+    QApplication::processEvents();
+    QListWidget* list = m_graph->List();
+    ASSERT_EQ(list->count(), 3);
+    for (int i = 0; i < list->count(); ++i) {
+        const QRect item = list->visualItemRect(list->item(i));
+        const int text = list->fontMetrics().horizontalAdvance(list->item(i)->text());
+        SCOPED_TRACE(list->item(i)->text().toStdString());
+        EXPECT_GE(list->viewport()->width(), item.left() + list->iconSize().width() + text);
+    }
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    const int panel = m_graph->PanelWidth();
+    EXPECT_GT(panel, CIndexGraph::kPanelWidth);
+    EXPECT_GE(list->geometry().left(), m_graph->width() - panel);
+    EXPECT_LE(list->geometry().right(), m_graph->width());
+    const QImage img = m_graph->Render();
+    EXPECT_EQ(QColor(img.pixel(m_graph->width() - panel + 2, 400)), QColor(Qt::black)) << "the panel";
+    EXPECT_EQ(QColor(img.pixel(m_graph->width() - panel - 2, 400)), QColor(Qt::white)) << "the chart";
+    m_graph->hide();
 }
 
 TEST_F(IndexGraphTest, AColourInUseIsRefused)
@@ -302,6 +365,34 @@ TEST_F(IndexGraphTest, AppliedColoursPaintThePanelTheChartAndTheList)
     EXPECT_EQ(QColor(img.pixel(790, 400)), AsQColor(c.clrControlsBack));
     EXPECT_EQ(m_graph->List()->palette().color(QPalette::Base), AsQColor(c.clrControlsBack));
     EXPECT_EQ(m_graph->List()->palette().color(QPalette::Text), AsQColor(c.clrText));
+}
+
+// A first open without saved settings puts the graph in the middle of the screen (the frame's
+// place), not over the menu bar at the top left, and gives it the keyboard.
+TEST_F(IndexGraphTest, TheFirstOpenIsCentredAndTakesTheKeyboard)
+{
+    m_graph.reset();
+    // The fixture's graph left its settings behind: a user who never had the graph has none.
+    QTemporaryDir fresh;
+    kz::Settings::setStorageFolder(fresh.path());
+    gApp.ResetForTest();
+    std::unique_ptr<CIndexGraph> graph(CIndexGraph::Open());
+    ASSERT_NE(graph, nullptr);
+    QApplication::processEvents();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Within the width of a window frame.
+    EXPECT_LE(std::abs(graph->frameGeometry().center().x() - screen.center().x()), 10) << graph->pos().x();
+    EXPECT_LE(std::abs(graph->frameGeometry().center().y() - screen.center().y()), 10) << graph->pos().y();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return graph->isAncestorOf(QApplication::focusWidget()); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(graph->isVisible());
+    // Opened again it stays where it was.
+    graph->move(40, 60);
+    CIndexGraph::Open();
+    QApplication::processEvents();
+    EXPECT_EQ(graph->pos(), QPoint(40, 60));
+    graph.reset();
+    gApp.ResetForTest();
 }
 
 // The graph the command opens stands in the window registry as kind 13 while it lives, so the
