@@ -155,7 +155,9 @@ struct SystemInfo
     uint8_t streams = ' ';                 // header byte 6: a blank means one stream
     std::array<int16_t, 4> marketStatus{2, 2, 2, 2};
     uint32_t info46 = 0;
-    std::array<uint16_t, 9> params{0, 0, 0, 0, 0, 0, 0, 0, 900};  // the ninth: auto-lock seconds
+    // The eighth: seconds a snap quote stays on the screen (0 would take it away at once); the
+    // ninth: auto-lock seconds.
+    std::array<uint16_t, 9> params{0, 0, 0, 0, 0, 0, 0, 10, 900};
     uint32_t info68 = 0;
     uint32_t info72 = 0;
     uint16_t info76 = 0;
