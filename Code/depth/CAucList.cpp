@@ -31,11 +31,28 @@
 #include <limits>
 #include <vector>
 
-CAucList::CAucList(CMDIChildView* view, std::deque<i16>& pending) : m_pView(view), m_pending(pending) {}
+namespace {
+
+// The auction windows alive, of both types.
+int& LiveLists()
+{
+    static int count = 0;
+    return count;
+}
+
+} // namespace
+
+CAucList::CAucList(CMDIChildView* view, std::deque<i16>& pending) : m_pView(view), m_pending(pending) { ++LiveLists(); }
 
 CAucList::~CAucList()
 {
     std::erase(m_pending, m_nTaskIndex);
+    // The auction windows end only with the session (a log-off or the end of the program), whose
+    // link their requests went out on is closed: no reply still awaited will come. A request
+    // order kept over it would hand the next session's first reply to the window type of a
+    // request that was lost.
+    if (--LiveLists() == 0)
+        RequestOrder().clear();
 }
 
 void CAucList::TakeGrid(CGridCtrl* grid, COLORREF lineColour)
