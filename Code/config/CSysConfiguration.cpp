@@ -132,11 +132,11 @@ void CSysConfiguration::Activate(int index)
     }
     page->OnSetActive();
     // A page fills its lists when the sheet first shows it, after the sheet took its size: the
-    // sheet grows to what the page now needs, within its screen.
+    // sheet grows by what its pages now lack, within its screen. (Its own layout hears of the
+    // lists' new sizes only a moment later.)
     if (isVisible()) {
-        if (layout())
-            layout()->activate();
-        QSize wanted = size().expandedTo(sizeHint());
+        const QSize lack = (m_pTabs->sizeHint() - m_pTabs->size()).expandedTo(QSize(0, 0));
+        QSize wanted = size() + lack;
         if (const QScreen* shown = screen())
             wanted = wanted.boundedTo(shown->availableGeometry().size());
         if (wanted != size())
