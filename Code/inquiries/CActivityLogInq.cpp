@@ -267,6 +267,8 @@ void CActivityLogInq::FitResultGrids()
                                                            int(kLogHeader[c].width * f)));
     }
     kz::controls::FitHeadingsToFont(m_pResultGrid);
+    // Across first: a frame wide enough for the columns needs no room for a scroll bar below them.
+    kz::GrowFrameForView(this, QSize(PlaceResultGrids().width(), height()));
     kz::GrowFrameForView(this, PlaceResultGrids());
     PlaceResultGrids();
 }
