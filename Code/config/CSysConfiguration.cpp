@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -38,6 +39,10 @@ CSysConfiguration::CSysConfiguration(const QString& caption, QWidget* parent, in
     m_bFromLogon = gApp.m_bConfigFromLogon != 0;
     setObjectName(QStringLiteral("SystemConfiguration"));
     m_pTabs = new QTabWidget(this);
+    // Every page's caption whole: the sheet is as wide as its tabs need, none elided behind
+    // scroll arrows.
+    m_pTabs->setUsesScrollButtons(false);
+    m_pTabs->setElideMode(Qt::ElideNone);
     m_pGeneralPage = new CGeneralConfig(this);
     m_pUserPage = new CUserConfig(this);
     m_pTabs->addTab(m_pGeneralPage, m_pGeneralPage->Caption());
@@ -126,6 +131,17 @@ void CSysConfiguration::Activate(int index)
         page->OnInitDialog();
     }
     page->OnSetActive();
+    // A page fills its lists when the sheet first shows it, after the sheet took its size: the
+    // sheet grows by what its pages now lack, within its screen. (Its own layout hears of the
+    // lists' new sizes only a moment later.)
+    if (isVisible()) {
+        const QSize lack = (m_pTabs->sizeHint() - m_pTabs->size()).expandedTo(QSize(0, 0));
+        QSize wanted = size() + lack;
+        if (const QScreen* shown = screen())
+            wanted = wanted.boundedTo(shown->availableGeometry().size());
+        if (wanted != size())
+            resize(wanted);
+    }
 }
 
 void CSysConfiguration::OnOK()

@@ -14,6 +14,9 @@ QComboBox* MakeList(QWidget* parent, const char* id, bool editable)
     box->setObjectName(QString::fromLatin1(id));
     box->setEditable(editable);
     box->setInsertPolicy(QComboBox::NoInsert);
+    // The pages fill their lists when the sheet first shows them, after the sheet was laid out:
+    // a list as wide as its entries, the sheet growing with it.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return box;
 }
 

@@ -93,7 +93,17 @@ BOOL CAucInqDetails::InitTask(int, LPARAM kind)
     m_bAwaitingReply = 1;
     BeginInquiry(int(kind), i16(ShellUtility().FindWindowIndex(kWindowType, this)));
     SetTitleTime();
+    LayOutList();
     return TRUE;
+}
+
+void CAucInqDetails::LayOutList() { FitList(GetStatic(kTitleLine), GetStatic(kStatusLine)); }
+
+void CAucInqDetails::resizeEvent(QResizeEvent* e)
+{
+    CMDIChildView::resizeEvent(e);
+    if (m_pGrid)
+        PlaceList(GetStatic(kTitleLine), GetStatic(kStatusLine));
 }
 
 void CAucInqDetails::CloseTask()

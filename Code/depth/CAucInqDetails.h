@@ -63,7 +63,9 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* e) override;
     void ShowListStatus(const QString& text) override;
+    void LayOutList() override;
 
 private:
     void SetStatusText(const QString& text);

@@ -6,6 +6,7 @@
 #include "localdb/ldb_records.h"
 #include "session/CAppSession.h"
 
+#include <algorithm>
 #include <cstring>
 
 using auction::AUCTION_INQ_RECORD;
@@ -99,10 +100,11 @@ void CAucInqHlpCM::UpdateRow(CGridCtrl* grid, const AUCTION_INQ_RECORD& record, 
 void CAucInqHlpCM::LayoutGrid(CGridCtrl* grid, int* widthsOut)
 {
     for (int c = 0; c < kColumns; ++c) {
-        const int width = int(kWidths[c] * gApp.m_fXFactor);
+        grid->SetColumnHeading(c, QString::fromLatin1(kTitles[c]));
+        // At least as wide as its heading at the grid's font ("Sett. Period" outgrew its 30).
+        const int width = std::max(int(kWidths[c] * gApp.m_fXFactor), grid->HeadingFitWidth(c));
         if (widthsOut)
             widthsOut[c] = width;
-        grid->SetColumnHeading(c, QString::fromLatin1(kTitles[c]));
         grid->SetColumnWidth(c, width, 1);
         for (int r = 0; r < grid->GetRowCount(); ++r)
             grid->SetCellAlignment(r, c, kAlignments[c]);

@@ -119,8 +119,23 @@ void CAucInquiry::ShowList(bool show)
         SetFrameResizeLock(this, 1, true);
     }
     m_pGrid->setVisible(show);
-    if (show)
+    if (show) {
+        LayOutList();
         m_pGrid->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void CAucInquiry::LayOutList()
+{
+    if (m_bListShown)
+        FitList(GetStatic(kTitleLine), GetStatic(kStatusStatic));
+}
+
+void CAucInquiry::resizeEvent(QResizeEvent* e)
+{
+    CComInquiryWnd::resizeEvent(e);
+    if (m_bListShown && m_pGrid)
+        PlaceList(GetStatic(kTitleLine), GetStatic(kStatusStatic));
 }
 
 // --- Opening and the criteria -----------------------------------------------------------------

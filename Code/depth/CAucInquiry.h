@@ -52,8 +52,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* e) override;
     void ShowListStatus(const QString& text) override;
     void OnOtherListKey(int key) override;
+    void LayOutList() override;
 
 private:
     void ForwardToDetails(WPARAM wParam, const unsigned char* data, std::size_t size);

@@ -14,21 +14,45 @@
 #include "session/CUtilBlocks.h"
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
+#include "shell/FrameFit.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QScreen>
+#include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <vector>
 
-CAucList::CAucList(CMDIChildView* view, std::deque<i16>& pending) : m_pView(view), m_pending(pending) {}
+namespace {
+
+// The auction windows alive, of both types.
+int& LiveLists()
+{
+    static int count = 0;
+    return count;
+}
+
+} // namespace
+
+CAucList::CAucList(CMDIChildView* view, std::deque<i16>& pending) : m_pView(view), m_pending(pending) { ++LiveLists(); }
 
 CAucList::~CAucList()
 {
     std::erase(m_pending, m_nTaskIndex);
+    // The auction windows end only with the session (a log-off or the end of the program), whose
+    // link their requests went out on is closed: no reply still awaited will come. A request
+    // order kept over it would hand the next session's first reply to the window type of a
+    // request that was lost.
+    if (--LiveLists() == 0)
+        RequestOrder().clear();
 }
 
 void CAucList::TakeGrid(CGridCtrl* grid, COLORREF lineColour)
@@ -328,7 +352,10 @@ bool CAucList::RunListCommand(QWidget* view, int command, int printLeading)
         OpenDepthColourPage(m_pView);
         return true;
     case CAucGridTools::Caption: return false;
-    case CAucGridTools::Header: CAucGridTools::ToggleHeader(m_pGrid, view->width()); return true;
+    case CAucGridTools::Header:
+        CAucGridTools::ToggleHeader(m_pGrid, view->width());
+        LayOutList();
+        return true;
     case CAucGridTools::GridLines: CAucGridTools::ToggleGridLines(m_pGrid); return true;
     case CAucGridTools::PrintPreview: CAucGridTools::PrintReport(m_pGrid, printLeading, true); return true;
     case CAucGridTools::Print: CAucGridTools::PrintReport(m_pGrid, printLeading); return true;
@@ -391,4 +418,81 @@ void CAucList::EndInquiry()
     // A reply that will never be read must not hold up the other windows' replies.
     std::erase(m_pending, m_nTaskIndex);
     m_nTaskIndex = -1;
+}
+
+// --- Layout -----------------------------------------------------------------------------------
+
+// The shown columns at their widths (the layout's, at least their headings'), narrowed alike
+// when together they come to more than `room`, none below what its heading and its cells show.
+// Returns their width together.
+int CAucList::FitColumns(int room)
+{
+    const int vl = (m_pGrid->GetOptions() & GC_VERTLINES) ? m_pGrid->GetVertLineWidth() : 0;
+    const int count = std::min(m_pGrid->GetColumnCount(), int(std::size(m_nSavedWidth)));
+    int total = 0, least = 0;
+    std::vector<int> need(std::size_t(count), 0);
+    for (int c = 0; c < count; ++c) {
+        if (m_pGrid->GetColumnWidth(c) <= 0)
+            continue;
+        int fit = m_pGrid->HeadingFitWidth(c);
+        for (int r = 0; r < m_pGrid->GetRowCount(); ++r)
+            fit = std::max(fit, m_pGrid->CellFitWidth(c, m_pGrid->GetCellText(r, c)));
+        need[std::size_t(c)] = std::min(fit, m_nSavedWidth[c]);
+        total += m_nSavedWidth[c] + vl;
+        least += need[std::size_t(c)] + vl;
+    }
+    const double share = total > room && total > least ? std::min(1.0, double(total - room) / double(total - least)) : 0.0;
+    int width = 0;
+    for (int c = 0; c < count; ++c) {
+        if (m_pGrid->GetColumnWidth(c) <= 0)
+            continue;
+        const int give = int(std::ceil((m_nSavedWidth[c] - need[std::size_t(c)]) * share));
+        const int w = m_nSavedWidth[c] - give;
+        if (w != m_pGrid->GetColumnWidth(c))
+            m_pGrid->SetColumnWidth(c, w, 1);
+        width += w + vl;
+    }
+    return width;
+}
+
+QSize CAucList::PlaceList(QWidget* title, QWidget* status)
+{
+    QWidget* view = m_pView;
+    const int frame = 2 * m_pGrid->frameWidth();
+    const int hl = (m_pGrid->GetOptions() & GC_HORZLINES) ? m_pGrid->GetHorzLineWidth() : 0;
+    // As far across as the frame's work area lets the window grow.
+    int room = std::numeric_limits<int>::max() / 2;
+    if (const CMDIChild* frameWindow = m_pView->GetParentFrame(); frameWindow && frameWindow->mdiArea())
+        room = frameWindow->mdiArea()->viewport()->width() - (frameWindow->width() - view->width()) - 4 - frame;
+    const int columns = FitColumns(room);
+    const int width = std::max(view->width() - 4, columns + frame);
+    const int titleHeight = title ? std::max(15, kz::TextRowHeight(title->font())) : 15;
+    if (title)
+        title->setGeometry(2, 2, std::min(width, std::max(100, view->width() - 4)), titleHeight);
+    // Without its headings the grid starts a heading's height lower, as the numbers have it.
+    const bool headings = (m_pGrid->GetOptions() & GC_HEADER) != 0;
+    const int heading = m_pGrid->GetHeaderCtrl() ? m_pGrid->GetHeaderCtrl()->sizeHint().height() : 15;
+    const int top = 2 + titleHeight + 3 + (headings ? 0 : std::max(15, heading));
+    int page = frame + (headings ? m_pGrid->GetHeaderHeight() : 0);
+    for (int r = 0; r < m_pGrid->GetRowCount(); ++r)
+        page += std::max(0, m_pGrid->GetRowHeight(r)) + hl;
+    // Columns wider than the window: the scroll bar across takes its room under the rows.
+    const int shown = std::max(100, view->width() - 4);
+    if (columns + frame > shown)
+        page += m_pGrid->horizontalScrollBar()->sizeHint().height() + 1;
+    const int height = std::max(115 - top, page);
+    m_pGrid->setGeometry(2, top, std::min(width, shown), height);
+    int bottom = top + height;
+    if (status) {
+        const int statusHeight = std::max(15, kz::TextRowHeight(status->font()));
+        status->setGeometry(2, bottom + 5, std::min(width, shown), statusHeight);
+        bottom += 5 + statusHeight;
+    }
+    return {width + 4, bottom + 3};
+}
+
+void CAucList::FitList(QWidget* title, QWidget* status)
+{
+    kz::GrowFrameForView(m_pView, PlaceList(title, status));
+    PlaceList(title, status);
 }

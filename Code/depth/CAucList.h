@@ -9,6 +9,7 @@
 #include "core/ColourRecords.h"
 #include "core/ORDER_INIT_DATA.h"
 
+#include <QSize>
 #include <QString>
 
 #include <deque>
@@ -106,6 +107,17 @@ protected:
     void NoteGridKey(QObject* watched, QEvent* event);
     // The task closes: no reply is awaited any more, nor kept in the waiting list.
     void EndInquiry();
+
+    // The list's lines in its window, in the order and with the gaps of the numbers (title line
+    // 2..17, grid 20..115 or from 35 without its headings, status line under the grid): each as
+    // high as its font shows it, the grid its headings and a page of five rows whole, as wide as
+    // its columns (the window's width when that is more). Returns the size the window needs.
+    QSize PlaceList(QWidget* title, QWidget* status);
+    int FitColumns(int room);
+    // PlaceList, the frame grown to what the window needs as far as its work area reaches.
+    void FitList(QWidget* title, QWidget* status);
+    // The window's own lines placed again (PlaceList with its title and status lines).
+    virtual void LayOutList() = 0;
 
     CGridCtrl* m_pGrid = nullptr;
     int m_nSavedWidth[12] = {};

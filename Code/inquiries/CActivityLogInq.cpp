@@ -2,6 +2,7 @@
 
 #include "controls/CGEdit.h"
 #include "controls/CGStatic.h"
+#include "controls/FitToFont.h"
 #include "localdb/UtilOrderRecord.h"
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
@@ -17,13 +18,16 @@
 #include "shell/CAppFactory.h"
 #include "shell/CMDIChild.h"
 #include "shell/CUtilWindows.h"
+#include "shell/FrameFit.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -192,9 +196,81 @@ void CActivityLogInq::CreateResultGrids()
 void CActivityLogInq::resizeEvent(QResizeEvent* e)
 {
     CComInquiryWnd::resizeEvent(e);
+    PlaceResultGrids();
+}
+
+namespace {
+
+// A grid's columns together, as wide as they are shown.
+int ColumnsWidth(const QTableWidget* grid)
+{
+    int width = 0;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        if (!grid->isColumnHidden(c))
+            width += grid->columnWidth(c);
+    return width;
+}
+
+// The height that shows a grid's headings and all its rows whole at `width`, with the scroll
+// bar across when its columns are wider.
+int WholeHeight(const QTableWidget* grid, int width)
+{
+    const int frame = 2 * grid->frameWidth();
+    int height = frame + grid->rowCount() * grid->verticalHeader()->defaultSectionSize();
+    if (!grid->horizontalHeader()->isHidden())
+        height += grid->horizontalHeader()->sizeHint().height();
+    if (ColumnsWidth(grid) > width - frame)
+        height += grid->horizontalScrollBar()->sizeHint().height();
+    return height;
+}
+
+} // namespace
+
+// The header line under the window's top and the page of four rows under it, in the order and
+// with the gaps of the numbers (10, 35, the status line below), each as high as its font shows
+// all its rows whole: another system's font fitted 16 and 90 pixels, this one cut the header
+// line and half the page. Returns the view's size that holds them, the status line included.
+QSize CActivityLogInq::PlaceResultGrids()
+{
     const int w = std::max(width() - 4, 100);
-    m_pHeaderGrid->setGeometry(2, 10, w, 16);
-    m_pResultGrid->setGeometry(2, 35, w, 90);
+    const int headerHeight = std::max(16, WholeHeight(m_pHeaderGrid, w));
+    m_pHeaderGrid->setGeometry(2, 10, w, headerHeight);
+    const int resultTop = 10 + headerHeight + 9;
+    const int resultHeight = std::max(90, WholeHeight(m_pResultGrid, w));
+    m_pResultGrid->setGeometry(2, resultTop, w, resultHeight);
+    CGStatic* status = GetStatic(kStatusStatic);
+    const int statusHeight = status ? std::max(14, kz::TextRowHeight(status->font())) : 14;
+    const int needed = resultTop + resultHeight + 7 + statusHeight;
+    if (status && m_bResultShown)
+        status->setGeometry(0, std::max(height(), needed) - statusHeight - 2, std::max(width(), 700), statusHeight);
+    // Across: as wide as the wider grid's columns, which the frame's work area may not hold.
+    const int across = std::max(ColumnsWidth(m_pHeaderGrid) + 2 * m_pHeaderGrid->frameWidth(),
+                                ColumnsWidth(m_pResultGrid) + 2 * m_pResultGrid->frameWidth()) + 4;
+    return {across, needed};
+}
+
+// The grids' rows a line of their font high and their columns as wide as the texts they hold
+// (the header line's cells and the result's headings), then the frame grown to show them.
+void CActivityLogInq::FitResultGrids()
+{
+    for (QTableWidget* grid : {m_pHeaderGrid, m_pResultGrid}) {
+        const int row = kz::TextRowHeight(grid->font());
+        grid->verticalHeader()->setMinimumSectionSize(row);
+        grid->verticalHeader()->setDefaultSectionSize(row);
+        for (int r = 0; r < grid->rowCount(); ++r)
+            grid->setRowHeight(r, row);
+    }
+    const double f = gApp.m_fXFactor;
+    for (int c = 0; c < kHeaderColumns; ++c) {
+        const QTableWidgetItem* item = m_pHeaderGrid->item(0, c);
+        m_pHeaderGrid->setColumnWidth(c, kz::TextCellWidth(m_pHeaderGrid->font(), item ? item->text() : QString(),
+                                                           int(kLogHeader[c].width * f)));
+    }
+    kz::controls::FitHeadingsToFont(m_pResultGrid);
+    // Across first: a frame wide enough for the columns needs no room for a scroll bar below them.
+    kz::GrowFrameForView(this, QSize(PlaceResultGrids().width(), height()));
+    kz::GrowFrameForView(this, PlaceResultGrids());
+    PlaceResultGrids();
 }
 
 bool CActivityLogInq::IsShowingResult() const { return m_bResultShown; }
@@ -400,6 +476,7 @@ void CActivityLogInq::ShowResultGrids(bool show)
     m_pHeaderGrid->setVisible(show);
     m_bResultShown = show;
     if (show) {
+        FitResultGrids();
         SetAndSaveResizeLock(1);
         m_pResultGrid->setFocus();
     }

@@ -80,6 +80,7 @@ public:
     int ResultColumnWidth(int column) const { return column >= 0 && column < kResultColumns ? m_nWidths[column] : 0; }
     bool IsResultHeaderShown() const { return m_bResultHeaderShown; }
     QTableWidget* ResultGrid() const { return m_pResultGrid; }
+    QTableWidget* HeaderGrid() const { return m_pHeaderGrid; }
     QStringList MenuTexts() const;
 
 protected:
@@ -90,6 +91,8 @@ protected:
 
 private:
     void CreateResultGrids();
+    QSize PlaceResultGrids();
+    void FitResultGrids();
     void ShowCriteriaControls(bool show);
     void ShowResultGrids(bool show);
     void SelectInstrument(const QString& instrument);

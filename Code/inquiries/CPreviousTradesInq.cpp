@@ -21,6 +21,7 @@
 #include "shell/CAppFactory.h"
 #include "shell/CMDIChild.h"
 #include "shell/KeyDescription.h"
+#include "shell/FrameFit.h"
 #include "shell/UtilityUi.h"
 
 #include <QGuiApplication>
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace prevtrd_window {
 
@@ -147,19 +149,73 @@ void CPreviousTradesInq::CreateGrids()
     PlaceGrids();
 }
 
-void CPreviousTradesInq::PlaceGrids()
+// The contract line, the page of four trades under its headings and the totals line, one under
+// the other from the numbers' top (27) in their order, each as high as its font shows all its
+// rows, the status line under them: the numbers' totals at 138 left room for three trades of this
+// font. Returns the view's size that holds them.
+QSize CPreviousTradesInq::PlaceGrids()
 {
     const int left = 0, right = std::max(width(), 700);
-    // The contract and totals lines are one row each, as high as the font's line; the trades
-    // take what is between them, above the status line at 140.
-    auto oneRow = [](const QTableWidget* g) { return g->verticalHeader()->defaultSectionSize() + 2 * g->frameWidth(); };
-    const int contractHeight = std::max(15, oneRow(m_pSecurityGrid));
-    const int totalsHeight = std::max(15, oneRow(m_pTotalsGrid));
+    auto whole = [](const QTableWidget* g) {
+        const int heading = g->horizontalHeader()->isHidden() ? 0 : g->horizontalHeader()->sizeHint().height();
+        return heading + g->rowCount() * g->verticalHeader()->defaultSectionSize() + 2 * g->frameWidth();
+    };
+    const int contractHeight = std::max(15, whole(m_pSecurityGrid));
     m_pSecurityGrid->setGeometry(left + 4, 27, right - 14, contractHeight);
+    FitContractColumns();
     const int top = m_bTradesHeader ? 27 + contractHeight : 57;
-    const int totalsTop = 138 - totalsHeight;
-    m_pTradesGrid->setGeometry(left + 10, top, right - 20, std::max(0, totalsTop - top));
+    const int tradesHeight = std::max(138 - 15 - top, whole(m_pTradesGrid));
+    m_pTradesGrid->setGeometry(left + 10, top, right - 20, tradesHeight);
+    const int totalsTop = top + tradesHeight;
+    const int totalsHeight = std::max(15, whole(m_pTotalsGrid));
     m_pTotalsGrid->setGeometry(left + 10, totalsTop, right - 20, totalsHeight);
+    FitTotalsColumns();
+    CGStatic* status = GetStatic(kStatusStatic);
+    const int statusTop = totalsTop + totalsHeight + 2;
+    const int statusHeight = status ? std::max(14, kz::TextRowHeight(status->font())) : 14;
+    if (status && m_bShowingTrades)
+        status->setGeometry(0, statusTop, right, statusHeight);
+    return {right, statusTop + statusHeight};
+}
+
+// The contract line's first column keeps its width; the other eleven take what their texts need
+// and share the rest of the line alike (the grid's default width took the line past its end at
+// this font and screen).
+void CPreviousTradesInq::FitContractColumns()
+{
+    const int first = int(30 * gApp.m_fXFactor);
+    m_pSecurityGrid->setColumnWidth(0, first);
+    const int columns = m_pSecurityGrid->columnCount();
+    std::vector<int> need(std::size_t(columns), 0);
+    int needed = first;
+    for (int c = 1; c < columns; ++c) {
+        const QTableWidgetItem* item = m_pSecurityGrid->item(0, c);
+        if (item && !item->text().isEmpty())
+            need[std::size_t(c)] = kz::TextCellWidth(m_pSecurityGrid->font(), item->text());
+        needed += need[std::size_t(c)];
+    }
+    const int extra = std::max(0, m_pSecurityGrid->contentsRect().width() - needed) / std::max(1, columns - 1);
+    for (int c = 1; c < columns; ++c)
+        m_pSecurityGrid->setColumnWidth(c, need[std::size_t(c)] + extra);
+}
+
+// The totals line's columns keep the numbers' proportions; scaled to the screen they come to more
+// than the line holds, and they narrow to it, none below its text.
+void CPreviousTradesInq::FitTotalsColumns()
+{
+    const double s = gApp.m_fXFactor;
+    int total = 0;
+    for (int c = 0; c < 8; ++c)
+        total += int(kTotalsWidth[c] * s);
+    const int room = m_pTotalsGrid->contentsRect().width();
+    for (int c = 0; c < 8; ++c) {
+        int width = int(kTotalsWidth[c] * s);
+        if (total > room && room > 0)
+            width = int(double(width) * room / total);
+        const QTableWidgetItem* item = m_pTotalsGrid->item(0, c);
+        const int need = item && !item->text().isEmpty() ? kz::TextCellWidth(m_pTotalsGrid->font(), item->text()) : 0;
+        m_pTotalsGrid->setColumnWidth(c, std::max(width, need));
+    }
 }
 
 void CPreviousTradesInq::resizeEvent(QResizeEvent* e)
@@ -488,6 +544,7 @@ void CPreviousTradesInq::ShowTrades(bool show)
     if (show) {
         m_bShowingTrades = 1;
         SetAndSaveResizeLock(1);
+        kz::GrowFrameForView(this, PlaceGrids());
         PlaceGrids();
         m_pTradesGrid->setFocus();
         return;

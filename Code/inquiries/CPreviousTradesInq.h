@@ -134,7 +134,9 @@ private:
     void HandOn(const ORDER_INIT_DATA& record) const;
     void ToggleColumn(int column);
     void ToggleHeader();
-    void PlaceGrids();
+    QSize PlaceGrids();
+    void FitContractColumns();
+    void FitTotalsColumns();
     QString ExportPath();
     void ExportToFile();
     void CopyToClipboard();

@@ -10,6 +10,7 @@
 #include "shell/WindowServices.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,8 +24,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,6 +36,16 @@ constexpr const char* kStatisticsTitle = "MARKET STATISTICS";
 constexpr const char* kIndicesTitle = "MARKET INDICES";
 // A stored report larger than this is not a report: it is not read into memory.
 constexpr qint64 kMaxSpoolBytes = 64 * 1024 * 1024;
+
+// A dialog template's size (dialog units: a quarter of the font's mean character width across,
+// an eighth of its height down) in pixels at `font`.
+QSize DialogUnits(const QFont& font, int across, int down)
+{
+    const QFontMetrics fm(font);
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const int meanWidth = (fm.horizontalAdvance(letters) / 26 + 1) / 2;
+    return {across * meanWidth / 4, down * fm.height() / 8};
+}
 
 QPushButton* Button(const char* text, int id, QWidget* parent)
 {
@@ -62,9 +76,18 @@ CReportReprintDialog::CReportReprintDialog(QWidget* parent) : QDialog(parent)
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setHeaderLabels({QStringLiteral("Report Title"), QStringLiteral("Copies"), QStringLiteral("Last Generated Date"),
                               QStringLiteral("Last Generated Time")});
+    // Each column at least as wide as its heading at the list's font, and the list as wide as
+    // its columns: the dialog's font sets what the pixel widths hold.
     const int widths[] = {140, 45, 115, 115};
-    for (int c = 0; c < 4; ++c)
-        m_pList->setColumnWidth(c, widths[c]);
+    const QFontMetrics headingFont(m_pList->header()->font());
+    const int margin = 2 * m_pList->header()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_pList->header()) + 2;
+    int columns = 0;
+    for (int c = 0; c < 4; ++c) {
+        const int width = std::max(widths[c], headingFont.horizontalAdvance(m_pList->headerItem()->text(c)) + margin);
+        m_pList->setColumnWidth(c, width);
+        columns += width;
+    }
+    m_pList->setMinimumWidth(columns + 2 * m_pList->frameWidth());
     m_pList->installEventFilter(this);
     connect(m_pList, &QTreeWidget::itemClicked, this, [this] { OnClickList(); });
     layout->addWidget(m_pList);
@@ -110,6 +133,10 @@ CReportReprintDialog::CReportReprintDialog(QWidget* parent) : QDialog(parent)
     connect(m_pChange, &QPushButton::clicked, this, [this] { OnBnClickedChange(); });
     connect(m_pReprint, &QPushButton::clicked, this, [this] { OnBnClickedReprint(); });
     connect(m_pExit, &QPushButton::clicked, this, [this] { OnBnClickedExit(); });
+
+    // The template's 414 x 150 dialog units at the dialog's font, or what the controls need.
+    setMinimumSize(DialogUnits(font(), 414, 150).expandedTo(sizeHint()));
+    resize(minimumSize());
 
     OnInitDialog();
     connect(m_pMarket, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { OnChangeMarket(); });

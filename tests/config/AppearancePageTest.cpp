@@ -20,6 +20,9 @@
 #include "support/FakeServices.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -194,6 +197,34 @@ protected:
         return {};
     }
 
+    // The sheet shown on its first page, then the appearance page shown by its tab, as a person
+    // opens it from the menu and goes to it.
+    CColorConfig* ShowSheetThenThePage()
+    {
+        gApp.m_nColorPageType = WindowType::MarketWatch;
+        gApp.m_nColorPageIndex = 1;
+        gApp.m_nSysConfigPage = 0;
+        m_sheet = std::make_unique<CSysConfiguration>(QStringLiteral("System Configuration"), nullptr, 0);
+        m_sheet->show();
+        QCoreApplication::processEvents();
+        auto* page = qobject_cast<CColorConfig*>(m_sheet->ColorPage());
+        if (page)
+            m_sheet->Tabs()->setCurrentWidget(page);
+        QCoreApplication::processEvents();
+        return page;
+    }
+    // Empty when a list shows its choice whole, else the choice and the room it has.
+    static std::string ChoiceCut(QComboBox* box)
+    {
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+        const int need = box->fontMetrics().horizontalAdvance(box->currentText());
+        if (field.width() >= need)
+            return {};
+        return "\"" + box->currentText().toStdString() + "\" needs " + std::to_string(need) + ", has " + std::to_string(field.width());
+    }
+
     // Opens the sheet the way a window's context menu does.
     CColorConfig* OpenSheet(int kind, int index)
     {
@@ -260,6 +291,18 @@ TEST_F(AppearancePage, OpensOnTheCallingWindowWithItsColours)
     Choose(page->ItemList(), QStringLiteral("ForeGround"));
     EXPECT_EQ(page->Swatch(), 0x201u);
     EXPECT_EQ(m_nDialogs, 0) << "choosing an item only shows its colour";
+}
+
+// The sheet opens on its first page; the appearance page fills its lists when it is first shown,
+// after the sheet was laid out. Each list still shows its choice whole.
+TEST_F(AppearancePage, EachListShowsItsChoiceWholeWhenThePageIsShownAfterTheSheet)
+{
+    CColorConfig* page = ShowSheetThenThePage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_FALSE(page->ItemList()->currentText().isEmpty());
+    for (QComboBox* box : {page->ThemeList(), page->SchemeList(), page->WindowList(), page->ItemList()})
+        EXPECT_EQ(ChoiceCut(box), "") << box->objectName().toStdString();
+    m_sheet->hide();
 }
 
 TEST_F(AppearancePage, AWindowNoLongerOpenSelectsNothingAndTheButtonDoesNothing)
@@ -488,6 +531,20 @@ TEST_F(AppearanceThemes, SaveThemeAsRefusesProtectedThemesAndAddsNewOnes)
     EXPECT_TRUE(Items(page->ThemeList()).contains(QStringLiteral("Late Shift")));
     EXPECT_EQ(page->ThemeList()->currentText(), shown) << "a saved theme does not become current";
     EXPECT_TRUE(gApp.m_strCurrentTheme.isEmpty());
+}
+
+// A theme of a long name, changed since it was loaded: the list shows it with "(Modified)" whole.
+TEST_F(AppearanceThemes, TheThemeListShowsALongThemeNameWhole)
+{
+    const QString name = QStringLiteral("Evening Desk With The Widest Contrast");
+    WriteTheme(m_theme.GetUserThemeFolder() + QStringLiteral("/Evening.thm"), name, 1001);
+    gApp.m_strCurrentTheme = name;
+    gApp.m_dwCurrentThemeChecksum = 1;
+    CColorConfig* page = ShowSheetThenThePage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->ThemeList()->currentText().startsWith(name)) << page->ThemeList()->currentText().toStdString();
+    EXPECT_EQ(ChoiceCut(page->ThemeList()), "");
+    m_sheet->hide();
 }
 
 TEST_F(AppearanceThemes, ChosenThemeIsLoadedOnceAndStoredAsDefault)

@@ -19,12 +19,16 @@
 #include <string>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -504,6 +508,26 @@ TEST_F(ConfigSheetPages, TheAppearancePageComesWithASession)
             EXPECT_EQ(sheet.Tabs()->currentIndex(), 0) << "a page the sheet lacks falls back to the first; " << at;
         }
     }
+}
+
+// With a session the sheet has three pages; each tab shows its whole caption inside the tab bar,
+// none elided and none behind scroll arrows.
+TEST_F(ConfigSheetPages, EveryTabShowsItsWholeCaption)
+{
+    gApp.m_MarketSession[1].m_bLoggedOn = 1;
+    CSysConfiguration sheet(QStringLiteral("System Configuration"), nullptr, 0, ColorPage());
+    sheet.show();
+    QCoreApplication::processEvents();
+    QTabBar* bar = sheet.Tabs()->tabBar();
+    ASSERT_EQ(bar->count(), 3);
+    for (const QToolButton* arrow : bar->findChildren<QToolButton*>())
+        EXPECT_FALSE(arrow->isVisible()) << "the tabs need scroll arrows";
+    const QFontMetrics fm(bar->font());
+    for (int i = 0; i < bar->count(); ++i) {
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << bar->tabText(i).toStdString();
+        EXPECT_GT(bar->tabRect(i).width(), fm.horizontalAdvance(bar->tabText(i))) << bar->tabText(i).toStdString();
+    }
+    sheet.hide();
 }
 
 // Moving to the general or user page asks the siblings with 0, 0, which drops the appearance

@@ -99,6 +99,25 @@ TEST_F(AuctionDetailsTest, RepliesGoToTheWindowsInTheOrderTheirRequestsLeft)
     EXPECT_EQ(Window()->RowCount(), 5u) << "the details window's page went to the auction inquiry";
 }
 
+// A log-off ends the auction windows while the details window still waits for its page; that
+// reply will never come. After the next logon the first reply goes to the window that asked for
+// it.
+TEST_F(AuctionDetailsTest, AfterALogOffTheNextReplyGoesToTheWindowThatAskedForIt)
+{
+    OpenFromTheList();
+    ASSERT_EQ(g_AucDetPendingList.size(), 1u) << "the details window waits for its page";
+    // The log-off's frame destroys its task windows.
+    m_details.reset();
+    m_window.reset();
+    PumpAll();
+
+    ASSERT_EQ(Ask("", ""), 1);
+    Route(AuctionService::Reply(AuctionService::Page(all, Requests().back())));
+    EXPECT_TRUE(Window()->IsListShown());
+    EXPECT_EQ(Window()->RowCount(), 5u);
+    EXPECT_TRUE(CAucList::RequestOrder().empty());
+}
+
 TEST_F(AuctionDetailsTest, EnterOnTheCriteriaFaceOpensNothing)
 {
     Details();

@@ -2,6 +2,7 @@
 // commands on the grid, and the page as the clipboard, an export file and the print view get it.
 #include "AuctionFixture.h"
 
+#include "controls/CGStatic.h"
 #include "depth/CAucGridTools.h"
 #include "platform/KzMessageBox.h"
 #include "support/FakeServices.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QHeaderView>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -56,9 +58,13 @@ TEST_F(AuctionReportTest, TheMenuNamesWhatEachToggleWouldDo)
     EXPECT_EQ(Items(menu.get()),
               (QStringList{"51 System Config&uration", "54 Hide &Grid Lines", "53 Show &Header", "52 Show &Caption", "-",
                            "55 Print P&review", "56 &Print", "-", "57 &Export", "58 &Copy"}));
-    EXPECT_EQ(grid->geometry().top(), 35) << "the grid moves down under a hidden header";
+    // Under the title line (2..17 at a font of 15 pixels a line) the grid starts at 20, and a
+    // heading's height lower without its headings (35).
+    const int title = Window()->GetStatic(CAucInquiry::kTitleLine)->geometry().bottom() + 1;
+    EXPECT_EQ(grid->geometry().top(), title + 3 + std::max(15, grid->GetHeaderCtrl()->sizeHint().height()))
+        << "the grid moves down under a hidden header";
     Window()->SendMessage(WM_COMMAND, CAucGridTools::Header, 0);
-    EXPECT_EQ(grid->geometry().top(), 20);
+    EXPECT_EQ(grid->geometry().top(), title + 3);
     ASSERT_TRUE(Window()->IsCaptionShown());
     Window()->SendMessage(WM_COMMAND, CAucGridTools::Caption, 0);
     EXPECT_FALSE(Window()->IsCaptionShown()) << "the inquiry keeps its caption flag with the frame";

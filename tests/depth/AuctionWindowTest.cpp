@@ -3,10 +3,15 @@
 // window, and orders started from a row.
 #include "AuctionFixture.h"
 
+#include "controls/CGStatic.h"
 #include "controls/ControlNotify.h"
 #include "core/NotifyCodes.h"
 #include "platform/KzKeys.h"
 #include "platform/KzMessageBox.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QScrollBar>
 
 namespace kztest {
 namespace auction_window_test {
@@ -45,6 +50,52 @@ TEST_F(AuctionWindowTest, CriteriaDecideTheKindOrRefuseWithoutARequest)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent.back().data() + 38), 12), "DEMO      EQ");
     for (const auto& b : boxes.boxes())
         ADD_FAILURE() << b.text.toStdString();
+}
+
+// A page of five auctions at the fonts the windows have: under the title line every row lies
+// whole in the grid, the status line under the grid, the grid as wide as its columns and each
+// column as wide as its heading, in both windows (the story sees the frame grow across to them).
+TEST_F(AuctionWindowTest, BothWindowsShowTheirTitleEveryRowOfAPageAndTheStatusLineWhole)
+{
+    ASSERT_EQ(Ask("", ""), 1);
+    ASSERT_EQ(Answer(all), 1);
+    ASSERT_TRUE(Window()->IsListShown());
+    ASSERT_EQ(Window()->RowCount(), 5u);
+    Details()->SendMessage(WM_OPEN_TASK, 0, 1);
+    struct Shown {
+        const char* name;
+        QWidget* window;
+        CGridCtrl* grid;
+        QWidget* title;
+        QWidget* status;
+    };
+    const Shown windows[] = {
+        {"auction inquiry", Window(), Window()->Grid(), Window()->GetStatic(CAucInquiry::kTitleLine),
+         Window()->GetStatic(CComInquiryWnd::kStatusStatic)},
+        {"details", Details(), Details()->Grid(), Details()->GetStatic(CAucInqDetails::kTitleLine),
+         Details()->GetStatic(CAucInqDetails::kStatusLine)},
+    };
+    for (const Shown& w : windows) {
+        w.window->show();
+        CGridCtrl* grid = w.grid;
+        int columns = 0;
+        for (int c = 0; c < grid->GetColumnCount(); ++c)
+            columns += grid->GetColumnWidth(c);
+        const QFontMetrics headings(grid->GetHeaderCtrl()->font());
+        for (int c = 0; c < grid->GetColumnCount(); ++c)
+            EXPECT_GE(grid->GetColumnWidth(c), headings.horizontalAdvance(grid->GetColumnHeading(c))) << w.name << " column " << c;
+        for (int r = 0; r < grid->GetRowCount(); ++r) {
+            const QRect cell = grid->GetVisibleCellRect(r, 0, 0);
+            EXPECT_FALSE(cell.isEmpty()) << w.name << " row " << r;
+            EXPECT_LE(cell.bottom(), grid->viewport()->height() - 1) << w.name << " row " << r;
+        }
+        ASSERT_NE(w.title, nullptr);
+        ASSERT_NE(w.status, nullptr);
+        EXPECT_GE(w.title->height(), QFontMetrics(w.title->font()).height()) << w.name;
+        EXPECT_LT(w.title->geometry().bottom(), grid->geometry().top()) << w.name;
+        EXPECT_GT(w.status->geometry().top(), grid->geometry().bottom()) << w.name;
+        w.window->hide();
+    }
 }
 
 TEST_F(AuctionWindowTest, RefusesToOpenWhileTheCapitalMarketIsLoggedOff)

@@ -2,6 +2,7 @@
 // form submitted, the pages shown and paged, the texts of the rows, and the reports.
 #include "LendingDealerFixture.h"
 #include "ActivityLogFixture.h"
+#include "PageRowsInView.h"
 
 #include "core/WindowTypes.h"
 #include "inquiries/CActivityLogInq.h"
@@ -14,6 +15,7 @@
 #include "support/RecordingWindow.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QTableWidget>
 
 namespace {
@@ -141,6 +143,30 @@ TEST_F(ActivityLogWindowTest, LocalInquiryShowsItsFirstPageAtOnceAndPagesKeepThe
     window->OnPagingKey(34);
     for (int c = 0; c < CActivityLogInq::kResultColumns; ++c)
         EXPECT_EQ(window->ResultCell(3, c), QString()) << "column " << c;
+}
+
+// At the fonts it has, the window shows the header line (the contract and "Activity Log as of")
+// and every row of a page whole, one under the other.
+TEST_F(ActivityLogWindowTest, TheHeaderLineAndEveryRowOfAPageLieInView)
+{
+    window->resize(900, 400);
+    window->show();
+    StoreMany(4);
+    Ask();
+    ASSERT_TRUE(window->IsShowingResult()) << window->StatusText().toStdString();
+    ASSERT_EQ(window->ResultCell(CActivityLogInq::kResultRows - 1, 1), QStringLiteral("4"));
+    QTableWidget* header = window->HeaderGrid();
+    QTableWidget* result = window->ResultGrid();
+    EXPECT_EQ(kztest::RowsOutOfView(header), "");
+    EXPECT_EQ(kztest::RowsOutOfView(result), "");
+    const QFontMetrics fm(header->font());
+    for (int c : {1, 2, 7}) {
+        const QRect cell = header->visualItemRect(header->item(0, c));
+        EXPECT_GE(cell.width(), fm.horizontalAdvance(window->HeaderCell(c))) << "column " << c;
+        EXPECT_TRUE(header->viewport()->rect().contains(cell)) << "column " << c;
+    }
+    EXPECT_LT(header->geometry().bottom(), result->geometry().top());
+    window->hide();
 }
 
 TEST_F(ActivityLogWindowTest, HostInquiryWaitsForTheReplyThenShowsItsPage)

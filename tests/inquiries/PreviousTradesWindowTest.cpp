@@ -2,6 +2,7 @@
 // database and from host replies, the trade actions handed to the trade window, and the three
 // outputs of a page.
 #include "LendingDealerFixture.h"
+#include "PageRowsInView.h"
 #include "PrevTradesFixture.h"
 
 #include "InquiryService.h"
@@ -20,6 +21,16 @@
 #include <QTextStream>
 
 namespace {
+
+// The screen's horizontal factor for one test (1280 pixels across: 1.6), the old one after it.
+class ScreenFactor {
+public:
+    explicit ScreenFactor(float factor) { gApp.m_fXFactor = factor; }
+    ~ScreenFactor() { gApp.m_fXFactor = m_fSaved; }
+
+private:
+    float m_fSaved = gApp.m_fXFactor;
+};
 
 class PreviousTradesWindowTest : public PrevTradesTest
 {
@@ -123,11 +134,7 @@ TEST_F(PreviousTradesWindowTest, DealerSeesHisFirstPageFromTheDatabaseWithTotals
 // factor, come to more than its width, and they narrow to it, each heading still whole.
 TEST_F(PreviousTradesWindowTest, TheTradeColumnsFitTheGridWithTheirHeadingsWhole)
 {
-    struct Factor {
-        float saved = gApp.m_fXFactor;
-        Factor() { gApp.m_fXFactor = 2.0f; }
-        ~Factor() { gApp.m_fXFactor = saved; }
-    } factor;
+    const ScreenFactor factor(2.0f);
     window->resize(1328, 203);
     window->show();
     StoreTrades(6);
@@ -140,6 +147,33 @@ TEST_F(PreviousTradesWindowTest, TheTradeColumnsFitTheGridWithTheirHeadingsWhole
     for (int c = 0; c < grid->columnCount(); ++c)
         if (!grid->isColumnHidden(c))
             EXPECT_GE(header->sectionSize(c), fm.horizontalAdvance(grid->horizontalHeaderItem(c)->text())) << c;
+    window->hide();
+}
+
+// Every trade of a page lies whole in view, the contract and totals lines' columns inside them,
+// the totals line under the trades and the status line under the totals, at the fonts the window
+// has, on a screen whose factor takes the numbers' columns past the window (1280 pixels across).
+TEST_F(PreviousTradesWindowTest, EveryTradeOfAPageLiesInViewAboveTheTotals)
+{
+    const ScreenFactor factor(1.6f);
+    window->resize(1100, 400);
+    window->show();
+    StoreTrades(6);
+    Ask();
+    ASSERT_TRUE(window->IsShowingTrades()) << window->StatusText().toStdString();
+    ASSERT_FALSE(TradeCell(3, CPreviousTradesInq::CTradeNo).isEmpty());
+    QTableWidget* contract = window->GridOf(CPreviousTradesInq::SecurityGrid);
+    QTableWidget* trades = window->GridOf(CPreviousTradesInq::TradesGrid);
+    QTableWidget* totals = window->GridOf(CPreviousTradesInq::TotalsGrid);
+    EXPECT_EQ(kztest::RowsOutOfView(contract), "");
+    EXPECT_LE(contract->horizontalHeader()->length(), contract->viewport()->width()) << "the contract line ends in view";
+    EXPECT_EQ(kztest::RowsOutOfView(trades), "");
+    EXPECT_EQ(kztest::RowsOutOfView(totals), "");
+    EXPECT_LE(totals->horizontalHeader()->length(), totals->viewport()->width()) << "the totals line ends in view";
+    EXPECT_GT(totals->geometry().top(), trades->geometry().bottom());
+    const QWidget* status = window->GetStatic(CComInquiryWnd::kStatusStatic);
+    ASSERT_NE(status, nullptr);
+    EXPECT_GT(status->geometry().top(), totals->geometry().bottom());
     window->hide();
 }
 

@@ -15,6 +15,9 @@
 #include "shell/WindowServices.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -152,6 +155,24 @@ TEST_F(ReprintDialog, CapitalMarketShowsStatisticsAndIndices)
     d.OnClickList();
     EXPECT_EQ(d.StatusText(), "No report has been selected");
     EXPECT_FALSE(Enabled(d, CReportReprintDialog::IDC_REPRINT));
+}
+
+// The four columns, "Last Generated Time" included, show their headings whole without scrolling
+// across.
+TEST_F(ReprintDialog, TheListShowsItsFourColumnsWhole)
+{
+    gApp.m_MarketSession[0].m_bLoggedOn = 1;
+    Store(0, "TRPT00000.A04", 4, ReportTime());
+    CReportReprintDialog d;
+    d.show();
+    QTreeWidget* list = List(d);
+    QCoreApplication::processEvents();
+    EXPECT_LE(list->header()->length(), list->viewport()->width());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    const QFontMetrics fm(list->header()->font());
+    for (int c = 0; c < 4; ++c)
+        EXPECT_GE(list->header()->sectionSize(c), fm.horizontalAdvance(list->headerItem()->text(c))) << c;
+    d.hide();
 }
 
 TEST_F(ReprintDialog, BothMarketsLoggedOnOpensOnTheLendingMarket)

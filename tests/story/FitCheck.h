@@ -1,9 +1,12 @@
 #pragma once
 // What a person can read of a window: every label, button, edit field, combo box, group title,
-// grid heading and grid cell shows its whole text at its font inside its own rectangle (less the
-// style's frame and margins), no text shows a literal "&" where a mnemonic was meant, a disabled
-// button still shows its caption, and no control lies outside its window. Each fault comes back
-// as one line: window | control | text | rectangle | what is wrong.
+// tab caption, grid heading and grid cell shows its whole text at its font inside its own
+// rectangle (less the style's frame and margins), no text shows a literal "&" where a mnemonic
+// was meant, a disabled button still shows its caption, and no control lies outside its window.
+// A cell or heading cut by its grid's edge, or out of its view, is a fault unless a scroll bar
+// brings it whole into view; a window that shows a page of rows shows every row it holds whole,
+// filled or not. Each fault comes back as one line: window | control | text | rectangle | what
+// is wrong.
 #include "controls/CGridCtrl.h"
 #include "controls/CPathEdit.h"
 
@@ -26,7 +29,9 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTabBar>
 #include <QTableView>
+#include <QTreeView>
 #include <QTextDocument>
 #include <QToolButton>
 
@@ -70,13 +75,17 @@ inline QString ControlName(const QWidget* w)
     return name;
 }
 
-// The room a text of `text` needs at `fm`: the widest line and the lines' height.
+// The room a text of `text` needs at `fm`: the widest line (blanks at a line's end show nothing)
+// and the lines' height.
 inline QSize TextSize(const QFontMetrics& fm, const QString& text)
 {
     const QStringList lines = text.split(QLatin1Char('\n'));
     int width = 0;
-    for (const QString& line : lines)
+    for (QString line : lines) {
+        while (!line.isEmpty() && line.back().isSpace())
+            line.chop(1);
         width = std::max(width, fm.horizontalAdvance(line));
+    }
     const int height = fm.ascent() + fm.descent() + int(lines.size() - 1) * fm.lineSpacing();
     return {width, height};
 }
@@ -85,6 +94,16 @@ class Checker {
 public:
     // Checks `window` (a dialog, a box, an MDI child) and what it holds; `name` names it in the
     // lines it adds.
+    // Checks `window` (a dialog, a box, an MDI child) and what it holds; `name` names it in the
+    // lines it adds. A `page` (a window showing a page of rows: inquiries, auctions) shows every
+    // row and column it holds whole, with or without a scroll bar.
+    void Check(QWidget* window, const QString& name, bool page)
+    {
+        m_bPage = page;
+        Check(window, name);
+        m_bPage = false;
+    }
+
     void Check(QWidget* window, const QString& name)
     {
         m_pWindow = window;
@@ -232,14 +251,21 @@ private:
 
     void CheckWidget(QWidget* w)
     {
+        if (auto* bar = qobject_cast<QTabBar*>(w)) {
+            // A tab bar of a frame's own (its panes) or of a sheet: its captions.
+            CheckPlace(w);
+            if (!m_bHidden)
+                CheckTabBar(bar);
+            return;
+        }
         const bool control = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
                              qobject_cast<QComboBox*>(w) || qobject_cast<QGroupBox*>(w) || qobject_cast<CGridCtrl*>(w) ||
-                             qobject_cast<QTableView*>(w);
+                             qobject_cast<QTableView*>(w) || qobject_cast<QTreeView*>(w);
         // Parts of other controls (a combo box's edit, a spin box's edit, a header) are theirs.
         if (!control || qobject_cast<QComboBox*>(w->parentWidget()) || w->parentWidget()->inherits("QAbstractSpinBox") ||
-            w->inherits("QTabBar") || w->inherits("QMdiSubWindow"))
+            w->inherits("QMdiSubWindow"))
             return;
-        // A scroll bar's or a title bar's own buttons.
+        // A scroll bar's, a title bar's or a tab bar's own buttons.
         for (QWidget* p = w->parentWidget(); p && p != m_pWindow; p = p->parentWidget())
             if (p->inherits("QScrollBar") || p->inherits("QMdiSubWindow") || p->inherits("QHeaderView") || p->inherits("QTabBar"))
                 return;
@@ -259,7 +285,9 @@ private:
         else if (auto* grid = qobject_cast<CGridCtrl*>(w))
             CheckGrid(grid);
         else if (auto* table = qobject_cast<QTableView*>(w))
-            CheckTable(table);
+            CheckItemView(table, table->horizontalHeader());
+        else if (auto* tree = qobject_cast<QTreeView*>(w))
+            CheckItemView(tree, tree->header());
     }
 
     void CheckLabel(QLabel* label)
@@ -409,122 +437,276 @@ private:
             QStringLiteral("title"));
     }
 
+    // The part of a scrolled control's viewport that shows its cells (viewport coordinates): a
+    // scroll bar laid over the viewport covers what lies under it.
+    static QRect ShownView(const QAbstractScrollArea* area)
+    {
+        QWidget* viewport = area->viewport();
+        QRect view = viewport->rect();
+        for (const QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+            if (!bar || !bar->isVisible())
+                continue;
+            const QRect over(viewport->mapFromGlobal(bar->mapToGlobal(QPoint(0, 0))), bar->size());
+            if (!over.intersects(view))
+                continue;
+            if (bar->orientation() == Qt::Horizontal)
+                view.setBottom(std::min(view.bottom(), over.top() - 1));
+            else
+                view.setRight(std::min(view.right(), over.left() - 1));
+        }
+        return view;
+    }
+
+    // Whether a scroll bar of the control being checked may excuse a cell out of its view: down,
+    // never on a page; across, on a page only when the window could not be made wide enough for
+    // all its columns (a frame held to its width), `contentWidth` wide where the view is `view`.
+    void TakeScrolling(const QAbstractScrollArea* area, int contentWidth, const QRect& view)
+    {
+        m_bScrollsDown = !m_bPage && area->verticalScrollBar()->isVisible();
+        m_bScrollsAcross = area->horizontalScrollBar()->isVisible() || WindowScrollsAcross();
+        if (m_bPage && m_bScrollsAcross) {
+            int most = m_pWindow->maximumWidth();
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(m_pWindow); sub && sub->mdiArea())
+                most = std::min(most, sub->mdiArea()->viewport()->width());
+            else if (m_pWindow->screen())
+                most = std::min(most, m_pWindow->screen()->availableGeometry().width());
+            m_bScrollsAcross = m_pWindow->width() + std::max(0, contentWidth - view.width()) > most;
+        }
+    }
+
+    // A scroll bar across of the window's own (a frame's beside its tabs, which scrolls its
+    // pane's columns), not a scrolled control's, that can move.
+    bool WindowScrollsAcross() const
+    {
+        for (const QScrollBar* bar : m_pWindow->findChildren<QScrollBar*>()) {
+            const QWidget* holder = bar->parentWidget();
+            if (bar->orientation() != Qt::Horizontal || !bar->isVisible() || !bar->isEnabled() || bar->maximum() <= bar->minimum() ||
+                (holder && holder->objectName().startsWith(QLatin1String("qt_scrollarea"))))
+                continue;
+            return true;
+        }
+        return false;
+    }
+
+    // A cell or heading with a text, `rect` its whole rectangle and `view` what its control shows
+    // (both in the same coordinates, `offset` taking them into the control's): read at its font
+    // in the part of it in view. On a page a cell not whole in view is a fault unless a scroll bar
+    // across may bring it there (TakeScrolling says when); elsewhere a cell out of view is read
+    // once the window shows it, and one cut by the view's edge must show its text whole unless a
+    // scroll bar of its direction brings it whole into view.
+    void ReadCell(QAbstractScrollArea* area, const QString& text, const QFontMetrics& fm, const QRect& rect, const QRect& view,
+                  QPoint offset, int leftMargin, int rightMargin, const QString& what)
+    {
+        if (text.isEmpty() || rect.isEmpty())
+            return;
+        Ampersand(area, text);
+        const bool down = rect.top() < view.top() || rect.bottom() > view.bottom();
+        const bool across = rect.left() < view.left() || rect.right() > view.right();
+        const bool scrollsDown = m_bScrollsDown && rect.height() <= view.height();
+        const bool scrollsAcross = m_bScrollsAcross && rect.width() <= view.width();
+        if ((down && scrollsDown) || (across && scrollsAcross))
+            return;
+        if (m_bPage && (down || across)) {
+            Add(area, text,
+                QStringLiteral("%1: %2 the view (%3 in %4; a page shows all it holds)")
+                    .arg(what, rect.intersects(view) ? QStringLiteral("cut by the edge of") : QStringLiteral("out of"),
+                         RectText(rect.translated(offset)), RectText(view.translated(offset))));
+            return;
+        }
+        if (!rect.intersects(view))
+            return;
+        const QRect cell = rect.translated(offset);
+        const QRect shown = rect.intersected(view).translated(offset);
+        const QRect room = shown.width() > leftMargin + rightMargin ? shown.adjusted(leftMargin, 0, -rightMargin, 0) : shown;
+        Fit(area, text, fm, TextSize(fm, text), room, shown, what, cell);
+    }
+
+    // On a page every row it holds, filled or not, lies whole in view; true when `rows` (the
+    // vertical extent of row `row`) does. One fault a control.
+    bool PageRowInView(QAbstractScrollArea* area, int row, int count, const QRect& rows, const QRect& view, QPoint offset)
+    {
+        if (!m_bPage || rows.height() <= 0 || (rows.top() >= view.top() && rows.bottom() <= view.bottom()))
+            return true;
+        Add(area, QString(),
+            QStringLiteral("row %1 of the %2 a page holds lies %3 the view (rows %4..%5, view %6..%7)")
+                .arg(row + 1)
+                .arg(count)
+                .arg(rows.intersects(QRect(rows.left(), view.top(), rows.width(), view.height())) ? QStringLiteral("partly out of")
+                                                                                                  : QStringLiteral("out of"))
+                .arg(rows.top() + offset.y())
+                .arg(rows.bottom() + offset.y())
+                .arg(view.top() + offset.y())
+                .arg(view.bottom() + offset.y()));
+        return false;
+    }
+
+    // A grid's cell rectangle at row position `pos` and column position `cpos` in its viewport,
+    // whether or not it is scrolled into view (the grid itself gives only the cells in view).
+    static QRect GridCellRect(const CGridCtrl* grid, int pos, int cpos)
+    {
+        const std::vector<int>& rows = grid->GetRowOrderArray();
+        const std::vector<int>& cols = grid->GetColumnOrderArray();
+        const int hl = (grid->GetOptions() & GC_HORZLINES) ? grid->GetHorzLineWidth() : 0;
+        const int vl = (grid->GetOptions() & GC_VERTLINES) ? grid->GetVertLineWidth() : 0;
+        const int top = std::max(0, grid->GetTopRow()), left = std::max(0, grid->GetLeftColumn());
+        int y = grid->GetHeaderHeight();
+        for (int p = top; p < pos; ++p)
+            y += std::max(0, grid->GetRowHeight(rows[size_t(p)])) + hl;
+        for (int p = pos; p < top; ++p)
+            y -= std::max(0, grid->GetRowHeight(rows[size_t(p)])) + hl;
+        int x = 0;
+        for (int p = left; p < cpos; ++p)
+            x += std::max(0, grid->GetColumnWidth(cols[size_t(p)])) + vl;
+        for (int p = cpos; p < left; ++p)
+            x -= std::max(0, grid->GetColumnWidth(cols[size_t(p)])) + vl;
+        return QRect(x, y, std::max(0, grid->GetColumnWidth(cols[size_t(cpos)])), std::max(0, grid->GetRowHeight(rows[size_t(pos)])));
+    }
+
     void CheckGrid(CGridCtrl* grid)
     {
         const QFontMetrics fm(grid->GetFont() ? *grid->GetFont() : grid->font());
+        const QPoint vp = grid->viewport()->mapTo(grid, QPoint(0, 0));
+        const QRect shown = ShownView(grid);
+        int contentWidth = 0;
+        for (int c = 0; c < grid->GetColumnCount(); ++c)
+            contentWidth += std::max(0, grid->GetColumnWidth(c));
+        TakeScrolling(grid, contentWidth, shown);
         if (QHeaderView* header = grid->GetHeaderCtrl(); header && header->isVisible()) {
             const QFontMetrics hfm(header->font());
             const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-            const QPoint at = header->mapTo(grid, QPoint(0, 0));
+            const QPoint at = header->mapTo(grid->viewport(), QPoint(0, 0));
+            const QRect headings(shown.left(), at.y(), shown.width(), header->height());
             for (int c = 0; c < grid->GetColumnCount(); ++c) {
                 const int size = header->sectionSize(c);
-                const QString text = grid->GetColumnHeading(c);
-                if (size <= 0 || header->isSectionHidden(c) || text.isEmpty())
+                if (size <= 0 || header->isSectionHidden(c))
                     continue;
-                Ampersand(grid, text);
                 const QRect section(at.x() + header->sectionViewportPosition(c), at.y(), size, header->height());
-                // A heading out of the grid's view, or half in it, is read once scrolled to.
-                if (!section.intersects(QRect(QPoint(0, 0), header->size()).translated(at)) ||
-                    (section.right() > at.x() + header->width() - 1 && grid->horizontalScrollBar()->isVisible()))
-                    continue;
-                Fit(grid, text, hfm, TextSize(hfm, text), section.adjusted(margin, 0, -margin, 0), section, QStringLiteral("heading %1").arg(c));
+                ReadCell(grid, grid->GetColumnHeading(c), hfm, section, headings, vp, margin, margin, QStringLiteral("heading %1").arg(c));
             }
         }
-        const QPoint vp = grid->viewport()->mapTo(grid, QPoint(0, 0));
         const std::vector<int>& rows = grid->GetRowOrderArray();
         const std::vector<int>& cols = grid->GetColumnOrderArray();
-        for (int pos = std::max(0, grid->GetTopRow()); pos < int(rows.size()); ++pos) {
+        QRect view = shown;
+        view.setTop(std::max(view.top(), grid->GetHeaderHeight()));
+        bool pageWhole = true;
+        for (int pos = 0; pos < int(rows.size()); ++pos) {
             const int row = rows[size_t(pos)];
+            if (grid->GetRowHeight(row) <= 0)
+                continue;
             const int span = grid->GetRowSpanColumn(row);
-            bool seen = false;
+            int firstShown = -1;
             for (int cp = 0; cp < int(cols.size()); ++cp) {
                 const int col = cols[size_t(cp)];
-                QRect rect = grid->GetVisibleCellRect(row, col, 0);
-                if (rect.isEmpty())
+                if (grid->GetColumnWidth(col) <= 0)
                     continue;
-                seen = true;
-                // A cell half in view is read once scrolled to, when the grid scrolls.
-                if (rect.bottom() > grid->viewport()->height() - 1 && grid->verticalScrollBar()->isVisible())
-                    continue;
+                if (firstShown < 0)
+                    firstShown = cp;
+                QRect rect = GridCellRect(grid, pos, cp);
                 QString text = grid->GetCellText(row, col);
                 if (span >= 0 && cp >= span) {
                     // The rest of the row is one cell showing the span column's text.
-                    if (cp > std::max(span, grid->GetLeftColumn()))
+                    if (cp > std::max(span, firstShown))
                         continue;
                     text = grid->GetCellText(row, cols[size_t(std::min(int(cols.size()) - 1, span))]);
                     int width = 0;
                     for (int q = cp; q < int(cols.size()); ++q)
                         width += std::max(0, grid->GetColumnWidth(cols[size_t(q)]));
                     rect.setWidth(width);
-                } else if (rect.right() > grid->viewport()->width() - 1 && grid->horizontalScrollBar()->isVisible()) {
-                    continue;
                 }
-                if (text.isEmpty())
-                    continue;
-                Ampersand(grid, text);
                 int lm = 0, rm = 0;
                 grid->GetColumnMargins(col, &lm, &rm);
-                const QRect whole = rect.translated(vp);
-                rect = rect.intersected(grid->viewport()->rect()).translated(vp);
-                const QRect room = rect.width() > lm + rm ? rect.adjusted(lm, 0, -rm, 0) : rect;
-                Fit(grid, text, fm, TextSize(fm, text), room, rect, QStringLiteral("row %1 column %2").arg(row).arg(col), whole);
+                ReadCell(grid, text, fm, rect, view, vp, lm, rm, QStringLiteral("row %1 column %2").arg(row).arg(col));
             }
-            if (!seen)
-                break;
+            if (pageWhole && firstShown >= 0)
+                pageWhole = PageRowInView(grid, pos, int(rows.size()), GridCellRect(grid, pos, firstShown), view, vp);
         }
     }
 
-    void CheckTable(QTableView* table)
+    // A table or tree of Qt's: its headings, and the cells of its rows (a tree's top level).
+    void CheckItemView(QAbstractItemView* list, QHeaderView* header)
     {
-        QAbstractItemModel* model = table->model();
+        QAbstractItemModel* model = list->model();
         if (!model)
             return;
-        const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
-        QHeaderView* header = table->horizontalHeader();
+        const QPoint vp = list->viewport()->mapTo(list, QPoint(0, 0));
+        const QRect view = ShownView(list);
+        TakeScrolling(list, header ? header->length() : view.width(), view);
         if (header && header->isVisible()) {
             const QFontMetrics hfm(header->font());
             const int hm = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-            const QPoint at = header->mapTo(table, QPoint(0, 0));
+            // The headings in the list's coordinates, across as far as its viewport shows.
+            const QPoint at = header->mapTo(list, QPoint(0, 0));
+            const QRect headings(view.left() + vp.x(), at.y(), view.width(), header->height());
             for (int c = 0; c < model->columnCount(); ++c) {
-                const QString text = model->headerData(c, Qt::Horizontal).toString();
-                if (header->isSectionHidden(c) || text.isEmpty() || header->sectionSize(c) <= 0)
+                if (header->isSectionHidden(c) || header->sectionSize(c) <= 0)
                     continue;
-                Ampersand(table, text);
                 const QRect section(at.x() + header->sectionViewportPosition(c), at.y(), header->sectionSize(c), header->height());
-                if (!section.intersects(QRect(at, header->size())) ||
-                    (section.right() > at.x() + header->width() - 1 && table->horizontalScrollBar()->isVisible()))
-                    continue;
-                Fit(table, text, hfm, TextSize(hfm, text), section.adjusted(hm, 0, -hm, 0), section, QStringLiteral("heading %1").arg(c));
+                ReadCell(list, model->headerData(c, Qt::Horizontal).toString(), hfm, section, headings, QPoint(0, 0), hm, hm,
+                         QStringLiteral("heading %1").arg(c));
             }
         }
-        const QRect view = table->viewport()->rect();
-        const QPoint vp = table->viewport()->mapTo(table, QPoint(0, 0));
-        for (int r = std::max(0, table->rowAt(0)); r >= 0 && r < model->rowCount(); ++r) {
-            if (table->isRowHidden(r))
+        auto* table = qobject_cast<QTableView*>(list);
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        bool pageWhole = true;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (table && table->isRowHidden(r))
                 continue;
-            bool seen = false;
+            QRect rowRect;
             for (int c = 0; c < model->columnCount(); ++c) {
+                if ((table && table->isColumnHidden(c)) || (header && (header->isSectionHidden(c) || header->sectionSize(c) <= 0)))
+                    continue;
                 const QModelIndex index = model->index(r, c);
-                const QRect rect = table->visualRect(index);
-                if (rect.isEmpty() || !rect.intersects(view) || table->isColumnHidden(c))
+                const QRect rect = list->visualRect(index);
+                if (rect.isEmpty())
                     continue;
-                seen = true;
-                // A row or column half in view is read once scrolled to, when the table scrolls.
-                if ((rect.bottom() > view.bottom() && table->verticalScrollBar()->isVisible()) ||
-                    (rect.right() > view.right() && table->horizontalScrollBar()->isVisible()))
+                rowRect = rowRect.isNull() ? rect : rowRect.united(rect);
+                if (table && table->columnSpan(r, c) > 1)
                     continue;
-                const QString text = index.data(Qt::DisplayRole).toString();
-                if (text.isEmpty() || table->columnSpan(r, c) > 1)
-                    continue;
-                Ampersand(table, text);
                 const QVariant font = index.data(Qt::FontRole);
-                const QFontMetrics fm(font.isValid() ? font.value<QFont>() : table->font());
-                const QRect cell = rect.intersected(view).translated(vp);
-                Fit(table, text, fm, TextSize(fm, text), cell.adjusted(margin, 0, -margin, 0), cell, QStringLiteral("row %1 column %2").arg(r).arg(c),
-                    rect.translated(vp));
+                const QFontMetrics fm(font.isValid() ? font.value<QFont>() : list->font());
+                ReadCell(list, index.data(Qt::DisplayRole).toString(), fm, rect, view, vp, margin, margin,
+                         QStringLiteral("row %1 column %2").arg(r).arg(c));
             }
-            if (!seen)
-                break;
+            if (pageWhole)
+                pageWhole = PageRowInView(list, r, model->rowCount(), rowRect, view, vp);
+        }
+    }
+
+    // Every tab shows its whole caption inside the bar: none elided, none behind the bar's
+    // scroll arrows or past its end.
+    void CheckTabBar(QTabBar* bar)
+    {
+        QRect room = bar->rect();
+        for (const QToolButton* arrow : bar->findChildren<QToolButton*>())
+            if (arrow->isVisible())
+                room.setRight(std::min(room.right(), arrow->geometry().left() - 1));
+        const QFontMetrics fm(bar->font());
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!bar->isTabVisible(i))
+                continue;
+            const QString text = bar->tabText(i);
+            const QString shown = WithoutMnemonics(text);
+            const QRect tab = bar->tabRect(i);
+            if (tab.left() < room.left() || tab.right() > room.right()) {
+                Add(bar, shown, QStringLiteral("tab %1 %2 the tab bar's room %3")
+                                    .arg(i)
+                                    .arg(tab.intersects(room) ? QStringLiteral("partly outside") : QStringLiteral("outside"), RectText(room)));
+                continue;
+            }
+            QStyleOptionTab opt;
+            opt.initFrom(bar);
+            opt.rect = tab;
+            opt.text = text;
+            opt.shape = bar->shape();
+            opt.documentMode = bar->documentMode();
+            opt.icon = bar->tabIcon(i);
+            opt.iconSize = bar->iconSize();
+            if (QWidget* left = bar->tabButton(i, QTabBar::LeftSide))
+                opt.leftButtonSize = left->size();
+            if (QWidget* right = bar->tabButton(i, QTabBar::RightSide))
+                opt.rightButtonSize = right->size();
+            const QRect textRect = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &opt, bar);
+            Fit(bar, shown, fm, TextSize(fm, shown), textRect, bar->rect(), QStringLiteral("tab %1").arg(i), textRect);
         }
     }
 
@@ -533,6 +715,8 @@ private:
     QStringList m_Faults;
     QRect m_Visible; // the part of the control being checked that its window shows
     bool m_bHidden = false;
+    bool m_bPage = false; // the window being checked shows a page of rows
+    bool m_bScrollsDown = false, m_bScrollsAcross = false; // of the control being checked
 };
 
 } // namespace story::fit

@@ -1,9 +1,14 @@
 // Every window and dialog of the command table, opened through the real program after a logon to
-// both markets and the demo's first trade, at a 1280x1024 and a 1600x1000 screen: each shows its
-// whole text (labels, buttons, edit fields, combo boxes, grid headings and cells), no literal "&"
-// and no control off its window's edge (FitCheck.h says how each is measured).
+// both markets and a morning's orders, at a 1280x1024 and a 1600x1000 screen: each shows its whole
+// text (labels, buttons, edit fields, combo boxes, tab captions, grid headings and cells), no
+// literal "&" and no control off its window's edge (FitCheck.h says how each is measured). The
+// windows that show a page of rows (outstanding orders, previous trades, activity log, auctions,
+// order status, the report reprint list) are looked at with a full page of the demo's data, made
+// as a dealer makes it: the README's first trade, three lendings that trade against the house's
+// buy and seven orders that rest. A second story logs on as the managers of both markets and
+// looks at the windows only a manager has. Every tab of a sheet is looked at.
 //
-// The offenders are printed one a line. KZ_FIT_STRICT=1 makes any offender fail the story;
+// The offenders are printed one a line. KZ_FIT_STRICT=0 only lists them;
 // KZ_STORY_SCREENSHOT_DIR=<folder> saves a picture of every window it opened there (the gallery
 // in docs/windows/ is made so).
 #include "FitCheck.h"
@@ -11,11 +16,19 @@
 #include "MarketWatchSteps.h"
 #include "StoryWorld.h"
 
+#include "controls/CGEdit.h"
 #include "core/CommandIds.h"
+#include "depth/CAucInqDetails.h"
+#include "depth/CAucInquiry.h"
+#include "inquiries/CActivityLogInq.h"
+#include "inquiries/COSOrdersWindow.h"
+#include "inquiries/CPreviousTradesInq.h"
 #include "localdb/CKovaPlusDB.h"
 #include "logon/CLogon.h"
 #include "marketwatch/CMarketWatch.h"
 #include "orderentry/COrderWindow.h"
+#include "orderstatus/COrderStatusWin.h"
+#include "reports/CReportReprintDialog.h"
 #include "session/CAppSession.h"
 #include "shell/CAppCommands.h"
 #include "shell/CKOVAMain.h"
@@ -31,6 +44,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 
@@ -45,8 +59,6 @@ namespace {
 // How long a command may take to show what it opens, and what it shows to fill in.
 constexpr int kShowMs = 2500;
 constexpr int kFillMs = 700;
-// Every offender fails the story; KZ_FIT_STRICT=0 only lists them (the gallery script does).
-constexpr bool kStrictByDefault = true;
 
 CKOVAMain* Frame() { return dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame); }
 
@@ -115,32 +127,168 @@ bool LeftOut(int id)
     }
 }
 
+// The view a window shows: an MDI child's current view, else the window itself.
+QWidget* Inner(QWidget* w)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w); sub && sub->widget()) {
+        if (auto* child = dynamic_cast<CMDIChild*>(sub); child && child->GetCurrentView())
+            return child->GetCurrentView();
+        return sub->widget();
+    }
+    return w;
+}
+
+// Windows that show a page of rows: every row of the page must be in view, filled or not.
+bool ShowsAPage(QWidget* w)
+{
+    QWidget* inner = Inner(w);
+    return dynamic_cast<CActivityLogInq*>(inner) || dynamic_cast<CPreviousTradesInq*>(inner) ||
+           dynamic_cast<COSOrdersWindow*>(inner) || dynamic_cast<CAucInquiry*>(inner) || dynamic_cast<CAucInqDetails*>(inner) ||
+           dynamic_cast<COrderStatusWin*>(inner) || qobject_cast<CReportReprintDialog*>(inner);
+}
+
+// The lending orders of the dealer's morning, as stored in the dealer's database.
+int StoredLending(int marker)
+{
+    LdbList<ldb_order_info> all;
+    if (gApp.m_pDB)
+        gApp.m_pDB->GetOrderTradeInfo(all, 1);
+    return int(std::count_if(all.begin(), all.end(), [marker](const auto& r) { return r && r->marker == marker; }));
+}
+
+// The commands only a manager has.
+bool ManagersCommand(int id)
+{
+    return id == CommandId::UserBranchLimits || id == CommandId::ResetUserId || id == CommandId::ResetPassword ||
+           id == CommandId::UnlockUser;
+}
+
 class FitStory : public ::testing::Test {
 protected:
     void TearDown() override { m_pWorld.reset(); }
 
     StoryWorld& World() { return *m_pWorld; }
 
-    // Looks at a window while it is up: its faults and, when asked for, its picture.
+    // Looks at a window while it is up: its faults and, when asked for, its picture; each tab of
+    // a sheet in turn.
     void Look(QWidget* window, const QString& command)
     {
         if (!window || !window->isVisible() || m_Looked.count(window))
             return;
         m_Looked.insert(window);
         const QString name = (command.isEmpty() ? QString() : command + QStringLiteral(": ")) + WindowName(window);
-        m_Checker.Check(window, name);
+        LookOnce(window, name, command.isEmpty() ? window->windowTitle() : command);
+        for (QTabWidget* sheet : window->findChildren<QTabWidget*>()) {
+            if (!sheet->isVisible())
+                continue;
+            const int was = sheet->currentIndex();
+            for (int i = 0; i < sheet->count(); ++i) {
+                if (i == was || !sheet->isTabEnabled(i))
+                    continue;
+                // The person clicks the tab.
+                QTest::mouseClick(sheet->tabBar(), Qt::LeftButton, {}, sheet->tabBar()->tabRect(i).center());
+                if (!ScriptedUser::WaitUntil([&] { return sheet->currentIndex() == i; }, kShowMs))
+                    continue;
+                QApplication::processEvents();
+                const QString tab = sheet->tabText(i);
+                LookOnce(window, name + QStringLiteral(" / ") + tab,
+                         (command.isEmpty() ? window->windowTitle() : command) + QLatin1Char(' ') + tab);
+            }
+            if (sheet->currentIndex() != was && was >= 0)
+                QTest::mouseClick(sheet->tabBar(), Qt::LeftButton, {}, sheet->tabBar()->tabRect(was).center());
+        }
+    }
+
+    void LookOnce(QWidget* window, const QString& name, const QString& picture)
+    {
+        m_Checker.Check(window, name, ShowsAPage(window));
         ++m_nWindows;
         if (m_strShots.isEmpty() || qobject_cast<QMessageBox*>(window))
             return;
-        QImage picture = window->grab().toImage();
+        QImage image = window->grab().toImage();
         // Large windows are scaled down to 1000 pixels across; strips stay as they are, to be read.
-        if (picture.width() > 1000 && picture.height() > 200)
-            picture = picture.scaledToWidth(1000, Qt::SmoothTransformation);
-        QString file = Slug(command.isEmpty() ? window->windowTitle() : command);
+        if (image.width() > 1000 && image.height() > 200)
+            image = image.scaledToWidth(1000, Qt::SmoothTransformation);
+        const QString slug = Slug(picture);
+        QString file = slug;
         for (int n = 2; m_Shots.count(file); ++n)
-            file = Slug(command) + QLatin1Char('-') + QString::number(n);
+            file = slug + QLatin1Char('-') + QString::number(n);
         m_Shots.insert(file);
-        picture.save(QDir(m_strShots).filePath(file + QStringLiteral(".png")));
+        image.save(QDir(m_strShots).filePath(file + QStringLiteral(".png")));
+    }
+
+    // Looks at a window that shows a page once the page is full: what the demo's data fills.
+    // `full` says when; a page the demo never fills is said, and the window is looked at as it is.
+    void LookAtThePage(QWidget* window, const QString& command, const char* what, const std::function<bool()>& full)
+    {
+        const bool filled = ScriptedUser::WaitUntil(full, kStepMs);
+        EXPECT_TRUE(filled) << "the demo gave no full page of " << what << "\n" << World().Screen();
+        // The page's rows are laid out as it is shown.
+        QApplication::processEvents();
+        m_Looked.erase(window);
+        Look(window, command + QStringLiteral(" page"));
+    }
+
+    // A window that shows a page: its page filled with the morning's data, as a person asks for
+    // it; anything else is looked at as it opened.
+    void LookWithAFullPage(QWidget* window, const QString& command)
+    {
+        QWidget* inner = Inner(window);
+        if (auto* orders = dynamic_cast<COSOrdersWindow*>(inner)) {
+            if (!orders->IsShowingOrders()) {
+                Look(window, command);
+                World().User().Press(Qt::Key_Return);
+            }
+            LookAtThePage(window, command, "outstanding orders", [orders] {
+                return orders->IsShowingOrders() && orders->Page().BuyCount == 4 && orders->Page().SellCount == 4;
+            });
+        } else if (auto* trades = dynamic_cast<CPreviousTradesInq*>(inner)) {
+            if (!trades->IsShowingTrades()) {
+                Look(window, command);
+                World().User().Press(Qt::Key_Return);
+            }
+            LookAtThePage(window, command, "previous trades", [trades] {
+                return trades->IsShowingTrades() && !trades->CellText(CPreviousTradesInq::TradesGrid, 3, 5).trimmed().isEmpty();
+            });
+        } else if (auto* log = dynamic_cast<CActivityLogInq*>(inner)) {
+            if (!log->IsShowingResult()) {
+                Look(window, command);
+                World().User().Press(Qt::Key_Return);
+            }
+            LookAtThePage(window, command, "activity", [log] {
+                return log->IsShowingResult() && !log->ResultCell(CActivityLogInq::kResultRows - 1, 1).trimmed().isEmpty();
+            });
+        } else if (auto* auctions = dynamic_cast<CAucInquiry*>(inner)) {
+            // Every auction of every security: the criteria emptied, Enter.
+            Look(window, command);
+            for (int field : {int(CComInquiryWnd::FSymbol), int(CComInquiryWnd::FSeries)})
+                TypeField(World().User(), auctions, field, QString());
+            World().User().Press(Qt::Key_Return);
+            LookAtThePage(window, command, "auctions", [auctions] { return auctions->IsListShown() && auctions->RowCount() == 5u; });
+            // Enter on the list: the details window takes the page.
+            auctions->Grid()->setFocus(Qt::OtherFocusReason);
+            World().User().Press(Qt::Key_Return);
+            auto details = [] { return StoryWorld::ShownWindow<CAucInqDetails>(WindowType::AucInqDetails); };
+            const bool shown = ScriptedUser::WaitUntil([&] { return details() && details()->RowCount() == 5u; }, kStepMs);
+            EXPECT_TRUE(shown) << "the auction details never showed a page\n" << World().Screen();
+            if (shown && details()->GetParentFrame()) {
+                QApplication::processEvents();
+                Look(details()->GetParentFrame(), command + QStringLiteral(" details"));
+            }
+        } else if (auto* status = dynamic_cast<COrderStatusWin*>(inner)) {
+            // The first trade's order: the demo trades an order once, so one of the page's trades
+            // is filled; the rest of the page must still be in view.
+            Look(window, command);
+            const bool shown = AskOrderStatus(World(), status, QString::number(qint64(m_dFirstOrder)));
+            EXPECT_TRUE(shown) << "message line: " << status->MessageLine().toStdString();
+            if (shown) {
+                QApplication::processEvents();
+                m_Looked.erase(window);
+                Look(window, command + QStringLiteral(" order"));
+            }
+        } else {
+            Look(window, command);
+        }
     }
 
     // Back to the desk: what the command opened closed, the keyboard on the lending row.
@@ -218,26 +366,72 @@ protected:
             QTest::qWait(kFillMs);
         for (QWidget* w : WindowsUp())
             if (!before.count(w))
-                Look(w, name);
+                LookWithAFullPage(w, name);
         m_strCommand.clear();
         Settle(before);
     }
 
-    void Run(const QSize& screen)
+    // Why the story cannot run on this screen; empty when the screen is `screen`.
+    static std::string OtherScreen(const QSize& screen)
     {
         const QScreen* primary = QGuiApplication::primaryScreen();
-        ASSERT_NE(primary, nullptr);
-        if (primary->geometry().size() != screen)
-            GTEST_SKIP() << "the screen is " << primary->geometry().width() << "x" << primary->geometry().height()
-                         << "; this story runs on its own (ctest, or --gtest_filter naming it, or KZ_STORY_SCREEN)";
+        if (!primary)
+            return "no screen";
+        if (primary->geometry().size() == screen)
+            return {};
+        return "the screen is " + std::to_string(primary->geometry().width()) + "x" + std::to_string(primary->geometry().height()) +
+               "; this story runs on its own (ctest, or --gtest_filter naming it, or KZ_STORY_SCREEN)";
+    }
+
+    // The world started with the boxes a dealer meets answered; empty when it started.
+    std::string Start()
+    {
         m_strShots = QString::fromLocal8Bit(qgetenv("KZ_STORY_SCREENSHOT_DIR"));
         if (!m_strShots.isEmpty())
             QDir().mkpath(m_strShots);
-
         m_pWorld = std::make_unique<StoryWorld>(testhost::DemoExchange::AsRunShStarts(), 0);
-        ASSERT_EQ(World().StartAnswering({answer::kNotInClientMasterNo}), "");
+        const std::string failed = World().StartAnswering({answer::kNotInClientMasterNo, answer::kAlertQuantityYes});
         World().User().SetReadingMs(400);
         World().User().SetBeforeAnswer([this](QWidget* w) { Look(w, m_strCommand); });
+        return failed;
+    }
+
+    // A lending order of the morning on the watch's current row, its window closed once sent.
+    void Order(Qt::Key side, const char* quantity, const char* price)
+    {
+        COrderWindow* w = nullptr;
+        TypeLendingOrder(World(), StoryWorld::FirstMarketWatch(), side, QString::fromLatin1(quantity), QString::fromLatin1(price),
+                         kStepMs, &w);
+        if (HasFatalFailure() || !w)
+            return;
+        World().User().Press(Qt::Key_Escape);
+        ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !w->isVisible(); }, kStepMs)) << World().Screen();
+    }
+
+    // The dealer's morning after the first trade on ZDEMO00001: three lendings of 5 at 100.00
+    // that trade against the house's buy of 30 (a page of four trades with the first), three
+    // borrowings at 99.50 and four lendings at 101.00 that cross nothing and rest (with the first
+    // trade's 20, four orders a side: a page of outstanding orders); the activity log holds them
+    // all.
+    void FillTheDay()
+    {
+        for (int i = 0; i < 3 && !HasFatalFailure(); ++i)
+            Order(Qt::Key_F2, "5", "100.00");
+        for (int i = 0; i < 3 && !HasFatalFailure(); ++i)
+            Order(Qt::Key_F1, "1", "99.50");
+        for (int i = 0; i < 4 && !HasFatalFailure(); ++i)
+            Order(Qt::Key_F2, "1", "101.00");
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoredLending(1) >= 11 && StoredLending(2) >= 4; }, kStepMs))
+            << StoredLending(1) << " orders and " << StoredLending(2) << " trades stored\n" << World().Screen();
+    }
+
+    void Run(const QSize& screen)
+    {
+        if (const std::string other = OtherScreen(screen); !other.empty())
+            GTEST_SKIP() << other;
+        ASSERT_EQ(Start(), "");
 
         // The logon window of each market as a person first sees it, then both markets.
         ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LogonWindowReady(); }, kStepMs)) << StoryWorld::DescribeScreen().toStdString();
@@ -259,11 +453,14 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(ScriptedUser::WaitUntil(
-            [] {
+            [this] {
                 LdbList<ldb_order_info> all;
                 if (gApp.m_pDB)
                     gApp.m_pDB->GetOrderTradeInfo(all, 1);
-                return std::any_of(all.begin(), all.end(), [](const auto& r) { return r && r->marker == 2; });
+                for (const auto& r : all)
+                    if (r && r->marker == 1 && r->qty_remaining == 20)
+                        m_dFirstOrder = r->order_no;
+                return m_dFirstOrder != 0 && std::any_of(all.begin(), all.end(), [](const auto& r) { return r && r->marker == 2; });
             },
             kStepMs))
             << World().User().Transcript().toStdString();
@@ -276,13 +473,13 @@ protected:
         if (order && order->isVisible())
             World().User().Press(Qt::Key_Escape);
         Settle(WindowsUp());
+        FillTheDay();
+        if (HasFatalFailure())
+            return;
+        Settle(WindowsUp());
         // The desk itself: the frame's standing windows (market watch, tickers, messages).
-        for (QWidget* w : WindowsUp()) {
-            QWidget* inner = w;
-            if (auto* child = dynamic_cast<CMDIChild*>(w); child && child->GetCurrentView())
-                inner = child->GetCurrentView();
-            Look(w, QStringLiteral("Desk ") + QString::fromLatin1(inner->metaObject()->className()).mid(1));
-        }
+        for (QWidget* w : WindowsUp())
+            Look(w, QStringLiteral("Desk ") + QString::fromLatin1(Inner(w)->metaObject()->className()).mid(1));
         if (!m_strShots.isEmpty())
             Frame()->grab().save(QDir(m_strShots).filePath(QStringLiteral("frame.png")));
         Settle(WindowsUp());
@@ -294,16 +491,56 @@ protected:
         }
         EXPECT_GT(m_nWindows, 40);
         EXPECT_TRUE(StoryWorld::LoggedOn(0) && StoryWorld::LoggedOn(1));
+        Report(screen);
+    }
 
+    // The managers of both markets: the capital market's signs on for its dealer 1004, the
+    // logon window asking which dealer; the lending market's corporate manager 2005, whose desk
+    // has the limits sheet, the user resets and the unlock.
+    void RunAsManagers(const QSize& screen)
+    {
+        if (const std::string other = OtherScreen(screen); !other.empty())
+            GTEST_SKIP() << other;
+        ASSERT_EQ(Start(), "");
+        ASSERT_TRUE(World().TypeLogon({"1003", "DEMO1", "Mgr@1234", 0})) << World().Screen();
+        ASSERT_TRUE(ScriptedUser::WaitUntil(
+            [] {
+                CLogon* logon = StoryWorld::LogonWindow();
+                CGEdit* dealer = logon ? logon->Edit(CLogon::kDealerId) : nullptr;
+                return dealer && dealer->isVisible() && dealer->isEnabled() && dealer->hasFocus();
+            },
+            kStepMs))
+            << World().Screen();
+        Look(StoryWorld::LogonWindow(), QStringLiteral("Logon CM manager"));
+        m_Looked.clear();
+        World().User().Type(QStringLiteral("1004"));
+        World().User().Press(Qt::Key_Return);
+        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(0); }, kStepMs)) << World().Screen();
+        World().BackToLogon();
+        ASSERT_EQ(World().LogOnToDesk(kLendingManager), "");
+        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(0) && !AnyModalUp(); }, kStepMs)) << World().Screen();
+        Settle(WindowsUp());
+
+        int opened = 0;
+        for (const CAppCommands::Command& c : CAppCommands::Commands()) {
+            if (!ManagersCommand(c.id))
+                continue;
+            const int before = m_nWindows;
+            Open(c);
+            opened += m_nWindows > before ? 1 : 0;
+        }
+        EXPECT_EQ(opened, 4) << "a manager's command opened nothing";
+        Report(screen);
+    }
+
+    void Report(const QSize& screen)
+    {
         const QStringList& faults = m_Checker.Faults();
         std::fprintf(stderr, "FIT %dx%d: %d windows looked at, %d offenders\n", screen.width(), screen.height(), m_nWindows, int(faults.size()));
         for (const QString& f : faults)
             std::fprintf(stderr, "FIT %s\n", qPrintable(f));
-        const QByteArray strict = qgetenv("KZ_FIT_STRICT");
-        if (strict.isEmpty() ? kStrictByDefault : strict != "0")
-        {
+        if (qgetenv("KZ_FIT_STRICT") != "0")
             EXPECT_TRUE(faults.isEmpty()) << faults.size() << " controls do not show their whole text (the lines above)";
-        }
     }
 
     std::unique_ptr<StoryWorld> m_pWorld;
@@ -313,11 +550,16 @@ protected:
     QString m_strShots;
     QString m_strCommand;
     int m_nWindows = 0;
+    double m_dFirstOrder = 0;
 };
 
 TEST_F(FitStory, EveryWindowShowsItsWholeTextAt1280x1024) { Run(QSize(1280, 1024)); }
 
 TEST_F(FitStory, EveryWindowShowsItsWholeTextAt1600x1000) { Run(QSize(1600, 1000)); }
+
+TEST_F(FitStory, TheManagersWindowsShowTheirWholeTextAt1280x1024) { RunAsManagers(QSize(1280, 1024)); }
+
+TEST_F(FitStory, TheManagersWindowsShowTheirWholeTextAt1600x1000) { RunAsManagers(QSize(1600, 1000)); }
 
 } // namespace
 } // namespace story::kzt_fit_story

@@ -48,16 +48,16 @@ inline ldb_order_info StoredLendingOrder(double orderNo)
     return found;
 }
 
-// F1 on the watch's current row: the order window opens with the row's security; the dealer
-// types the quantity and price, CLIENT1 and PART0001, presses keypad Enter and confirms with the
-// right Ctrl key when the window asks. Ends once the exchange has received the order; `window`
-// is the order window it was typed in.
-inline void TypeLendingOrderWithF1(StoryWorld& world, CMarketWatch* watch, const QString& quantity, const QString& price,
-                                   int stepMs, COrderWindow** window)
+// F1 (borrow) or F2 (lend) on the watch's current row: the order window opens with the row's
+// security; the dealer types the quantity and price, CLIENT1 and PART0001, presses keypad Enter
+// and confirms with the right Ctrl key when the window asks. Ends once the exchange has received
+// the order; `window` is the order window it was typed in.
+inline void TypeLendingOrder(StoryWorld& world, CMarketWatch* watch, Qt::Key side, const QString& quantity, const QString& price,
+                             int stepMs, COrderWindow** window)
 {
     const std::size_t before = OrderRequestsBetween(world.Exchange(), 2000, 2000).size();
     watch->setFocus();
-    world.User().Press(Qt::Key_F1);
+    world.User().Press(side);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, stepMs))
         << world.Screen();
     COrderWindow* w = FirstOrderWindow();
@@ -87,6 +87,12 @@ inline void TypeLendingOrderWithF1(StoryWorld& world, CMarketWatch* watch, const
         PressRightCtrl();
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return OrderRequestsBetween(world.Exchange(), 2000, 2000).size() == before + 1; }, stepMs))
         << "state " << w->OrderState() << ", error line: " << w->StaticText(COrderWindow::sErrorLine).toStdString();
+}
+
+inline void TypeLendingOrderWithF1(StoryWorld& world, CMarketWatch* watch, const QString& quantity, const QString& price,
+                                   int stepMs, COrderWindow** window)
+{
+    TypeLendingOrder(world, watch, Qt::Key_F1, quantity, price, stepMs, window);
 }
 
 // README's first trade on the desk: the lending row ZDEMO00001 typed into the watch and made
