@@ -8,12 +8,15 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <pthread.h>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace flood {
@@ -168,15 +171,99 @@ double Drain(const Desk& desk, double limit)
 std::string Trial::AtTheMark() const
 {
     // The broadcast worker stops reading for every receiver once one's queue holds half the
-    // queue limit.
-    const std::size_t mark = kz::PostQueueLimit() / 2;
+    // queue limit, and reads again once that receiver's queue is under a quarter of it.
+    const std::size_t mark = kz::PostQueueLimit() / 2, resume = kz::PostQueueLimit() / 4;
     std::string out;
     const auto queues = Queues();
     for (std::size_t i = 0; i < mostEach.size() && i < queues.size(); ++i)
-        if (mostEach[i] >= mark)
-            out += (out.empty() ? "" : ", ") + queues[i].first;
+        if (mostEach[i] >= resume) {
+            char share[160];
+            std::snprintf(share, sizeof share, " (%zu or more %.1f %% of the trial, %zu or more %.1f %%)", resume,
+                          i < atResumeShare.size() ? 100.0 * atResumeShare[i] : 0.0, mark,
+                          i < atMarkShare.size() ? 100.0 * atMarkShare[i] : 0.0);
+            out += (out.empty() ? "" : ", ") + queues[i].first + share;
+        }
     return out;
 }
+
+namespace {
+
+// Every queue's length every 2 ms and the socket's every 10 ms, from a thread of the bench's own
+// (named, so that its time is not taken for the terminal's): a queue's peak between two looks of
+// the GUI thread's timer would be missed, and the GUI thread is the terminal's.
+class QueueSampler {
+public:
+    QueueSampler(uint16_t port, std::size_t drops0, bool series)
+    {
+        for (const auto& [name, hwnd] : Queues())
+            m_queues.push_back(hwnd);
+        m_most.assign(m_queues.size(), 0);
+        m_atMark.assign(m_queues.size(), 0);
+        m_atResume.assign(m_queues.size(), 0);
+        m_thread = std::thread([this, port, drops0, series] {
+            pthread_setname_np(pthread_self(), "flood sampler");
+            const std::size_t mark = kz::PostQueueLimit() / 2, resume = kz::PostQueueLimit() / 4;
+            const auto start = Clock::now();
+            std::vector<std::size_t> window(m_queues.size(), 0);
+            for (int tick = 0; !m_stop.load(); ++tick) {
+                std::size_t total = 0;
+                for (std::size_t i = 0; i < m_queues.size(); ++i) {
+                    const std::size_t n = kz::PostedCount(m_queues[i]);
+                    total += n;
+                    window[i] = std::max(window[i], n);
+                    m_most[i] = std::max(m_most[i], n);
+                    m_atMark[i] += n >= mark;
+                    m_atResume[i] += n >= resume;
+                }
+                m_mostTotal = std::max(m_mostTotal, total);
+                ++m_samples;
+                if (tick % 5 == 4) {
+                    const UdpState socket = UdpSockets(port);
+                    m_socketPeak = std::max(m_socketPeak, socket.queuedBytes);
+                    if (series) {
+                        std::string line = std::to_string(Since(start));
+                        for (std::size_t& n : window) {
+                            line += " " + std::to_string(n);
+                            n = 0;
+                        }
+                        line += " socket " + std::to_string(socket.queuedBytes) + " drops " + std::to_string(socket.drops - drops0);
+                        std::fprintf(stderr, "series %s\n", line.c_str());
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+    ~QueueSampler()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void Stop(Trial& t)
+    {
+        m_stop = true;
+        m_thread.join();
+        t.mostEach = m_most;
+        t.mostQueued = m_mostTotal;
+        t.socketPeak = m_socketPeak;
+        t.atMarkShare.clear();
+        t.atResumeShare.clear();
+        for (std::size_t i = 0; i < m_atMark.size(); ++i) {
+            t.atMarkShare.push_back(m_samples ? double(m_atMark[i]) / double(m_samples) : 0.0);
+            t.atResumeShare.push_back(m_samples ? double(m_atResume[i]) / double(m_samples) : 0.0);
+        }
+    }
+
+private:
+    std::vector<HWND> m_queues;
+    std::vector<std::size_t> m_most, m_atMark, m_atResume;
+    std::size_t m_mostTotal = 0, m_socketPeak = 0, m_samples = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace
 
 void JudgeTerminal(Desk& desk, Trial& t, std::size_t drops0, int refused0, double settleSeconds)
 {
@@ -215,30 +302,13 @@ Trial RunTerminalTrial(Desk& desk, HeldRateSearch::Kind kind, double rate, doubl
                  unpack0 = double(stages.unpack.load()) * ns, route0 = double(stages.route.load()) * ns;
     const std::size_t sent0 = desk.sender->Sent();
     const std::size_t errors0 = desk.sender->SendErrors();
-    const bool series = std::getenv("KZ_FLOOD_SERIES") != nullptr;
     const auto start = Clock::now();
     desk.sender->Start(rate, seconds);
-    int samples = 0;
-    RunLoop(10, [&] {
-        std::vector<std::size_t> each;
-        t.mostQueued = std::max(t.mostQueued, QueuedNow(&each));
-        t.mostEach.resize(std::max(t.mostEach.size(), each.size()));
-        for (std::size_t i = 0; i < each.size(); ++i)
-            t.mostEach[i] = std::max(t.mostEach[i], each[i]);
-        // The socket's buffer every 50 ms (the kernel's table is read whole).
-        if (series || samples++ % 5 == 0) {
-            const UdpState socket = UdpSockets(desk.port);
-            t.socketPeak = std::max(t.socketPeak, socket.queuedBytes);
-            if (series) {
-                std::string line = std::to_string(Since(start));
-                for (auto n : each)
-                    line += " " + std::to_string(n);
-                line += " socket " + std::to_string(socket.queuedBytes) + " drops " + std::to_string(socket.drops - drops0);
-                std::fprintf(stderr, "series %s\n", line.c_str());
-            }
-        }
-        return !desk.sender->Running();
-    });
+    {
+        QueueSampler sampler(desk.port, drops0, std::getenv("KZ_FLOOD_SERIES") != nullptr);
+        RunLoop(10, [&] { return !desk.sender->Running(); });
+        sampler.Stop(t);
+    }
     desk.sender->Wait();
     t.wall = Since(start);
     t.drainSeconds = Drain(desk, 60);
@@ -283,10 +353,8 @@ Trial RunYardstickTrial(Desk& desk, HeldRateSearch::Kind kind, double rate, doub
     const auto cpu0 = ThreadTimes();
     const auto start = Clock::now();
     sender.Start(rate, seconds);
-    int samples = 0;
     RunLoop(10, [&] {
-        if (samples++ % 5 == 0)
-            t.socketPeak = std::max(t.socketPeak, UdpSockets(port).queuedBytes);
+        t.socketPeak = std::max(t.socketPeak, UdpSockets(port).queuedBytes);
         return !sender.Running();
     });
     sender.Wait();
@@ -349,7 +417,7 @@ void PrintTrial(const Trial& t)
     for (std::size_t i = 0; i < t.mostEach.size() && i < queues.size(); ++i)
         most += (i ? ", " : "") + queues[i].first + " " + std::to_string(t.mostEach[i]);
     const std::string mark = t.AtTheMark();
-    std::fprintf(stderr, "flood:   most queued by queue: %s%s%s\n", most.c_str(), mark.empty() ? "" : "; at the back-pressure mark: ",
+    std::fprintf(stderr, "flood:   most queued by queue: %s%s%s\n", most.c_str(), mark.empty() ? "" : "; at the back-pressure marks: ",
                  mark.c_str());
 }
 
@@ -366,7 +434,7 @@ bool TerminalThread(const std::string& name)
         std::getline(comm, n);
         return n;
     }();
-    return name != process && name != "flood sender" && name != "yardstick";
+    return name != process && name != "flood sender" && name != "yardstick" && name != "flood sampler";
 
 } // namespace
 }

@@ -56,6 +56,8 @@ struct Trial {
     std::string firstDifference;
     std::size_t mostQueued = 0, socketPeak = 0;
     std::vector<std::size_t> mostEach; // by Queues()' order
+    std::vector<double> atMarkShare;   // the share of the trial each queue spent at the mark
+    std::vector<double> atResumeShare; // at or above the level the broadcast worker reads again at
     double drainSeconds = 0;
     std::map<int, ThreadTime> cpu;
     double wall = 0;
@@ -66,7 +68,9 @@ struct Trial {
     bool SenderKeptUp() const { return achieved >= 0.97 * rate; }
     bool Lost() const { return drops || sendErrors || refused || staleStored || staleShown; }
     bool Passed() const { return SenderKeptUp() && !Lost() && drainSeconds <= kDrainAllowance; }
-    // The queues at their back-pressure mark at some time of the trial.
+    // The queues that reached the level below which the broadcast worker reads again after a
+    // pause (a quarter of the queue limit), with the share of the trial they spent at or above it
+    // and at or above the mark that pauses it (half the limit).
     std::string AtTheMark() const;
 };
 

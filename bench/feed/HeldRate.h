@@ -21,7 +21,7 @@ struct HeldRateRule {
     int bisections = 3;
     int trialsToHold = 3;
     double stepDown = 0.875;
-    int maxStepsDown = 8;
+    int maxStepsDown = 16;
     bool warmUp = true;
     double fixed = 0;
 };

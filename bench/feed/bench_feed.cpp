@@ -201,8 +201,11 @@ void BM_HeldRate(benchmark::State& state)
             most += (i ? ", " : "") + queues[i].first + " " + std::to_string(t.mostEach[i]);
         const std::string mark = t.AtTheMark();
         char line[512];
-        std::snprintf(line, sizeof line, "  %.0f/s: %zu dropped, %d stored and %d shown stale, drained in %.3f s; at the mark: %s (%s)\n",
-                      t.rate, t.drops, t.staleStored, t.staleShown, t.drainSeconds, mark.empty() ? "none" : mark.c_str(), most.c_str());
+        std::snprintf(line, sizeof line,
+                      "  %.0f/s: %zu dropped, %d stored and %d shown stale, drained in %.3f s, socket peak %zu KB; queues at the marks: %s; "
+                      "most queued: %s\n",
+                      t.rate, t.drops, t.staleStored, t.staleShown, t.drainSeconds, t.socketPeak / 1024,
+                      mark.empty() ? "none" : mark.c_str(), most.c_str());
         g_summary.limits += line;
     }
     const double perDatagram = desk->rounds->MessagesPerDatagram();
