@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace flood {
@@ -188,12 +189,26 @@ std::string Trial::AtTheMark() const
 
 namespace {
 
+// A thread's time on a processor and waiting for one, nanoseconds (/proc/self/task/<tid>/schedstat).
+struct SchedTimes {
+    double run = 0, wait = 0;
+};
+SchedTimes ReadSched(int tid)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+    SchedTimes t;
+    in >> t.run >> t.wait;
+    return t;
+}
+
 // Every queue's length every 2 ms and the socket's every 10 ms, from a thread of the bench's own
 // (named, so that its time is not taken for the terminal's): a queue's peak between two looks of
 // the GUI thread's timer would be missed, and the GUI thread is the terminal's.
 class QueueSampler {
 public:
-    QueueSampler(uint16_t port, std::size_t drops0, bool series)
+    // `threads`: the terminal's threads whose time on and waiting for a processor the series shows.
+    QueueSampler(uint16_t port, std::size_t drops0, bool series, std::vector<std::pair<std::string, int>> threads)
+        : m_threads(std::move(threads))
     {
         for (const auto& [name, hwnd] : Queues())
             m_queues.push_back(hwnd);
@@ -205,6 +220,9 @@ public:
             const std::size_t mark = kz::PostQueueLimit() / 2, resume = kz::PostQueueLimit() / 4;
             const auto start = Clock::now();
             std::vector<std::size_t> window(m_queues.size(), 0);
+            std::vector<SchedTimes> sched;
+            for (const auto& [name, tid] : m_threads)
+                sched.push_back(ReadSched(tid));
             for (int tick = 0; !m_stop.load(); ++tick) {
                 std::size_t total = 0;
                 for (std::size_t i = 0; i < m_queues.size(); ++i) {
@@ -227,6 +245,15 @@ public:
                             n = 0;
                         }
                         line += " socket " + std::to_string(socket.queuedBytes) + " drops " + std::to_string(socket.drops - drops0);
+                        // Each thread's milliseconds on a processor / waiting for one since the last line.
+                        for (std::size_t i = 0; i < m_threads.size(); ++i) {
+                            const SchedTimes now = ReadSched(m_threads[i].second);
+                            char part[96];
+                            std::snprintf(part, sizeof part, " %s %.1f/%.1f", m_threads[i].first.c_str(), (now.run - sched[i].run) / 1e6,
+                                          (now.wait - sched[i].wait) / 1e6);
+                            line += part;
+                            sched[i] = now;
+                        }
                         std::fprintf(stderr, "series %s\n", line.c_str());
                     }
                 }
@@ -256,6 +283,7 @@ public:
     }
 
 private:
+    std::vector<std::pair<std::string, int>> m_threads;
     std::vector<HWND> m_queues;
     std::vector<std::size_t> m_most, m_atMark, m_atResume;
     std::size_t m_mostTotal = 0, m_socketPeak = 0, m_samples = 0;
@@ -295,6 +323,9 @@ Trial RunTerminalTrial(Desk& desk, HeldRateSearch::Kind kind, double rate, doubl
     const std::size_t drops0 = UdpDrops(desk.port);
     const int refused0 = desk.AppLogRefusals();
     const auto cpu0 = ThreadTimes();
+    std::map<int, SchedTimes> sched0;
+    for (const auto& [tid, time] : cpu0)
+        sched0[tid] = ReadSched(tid);
     broadcast::SetStageTiming(true);
     auto& stages = broadcast::Stages();
     const double ns = 1e-9;
@@ -305,7 +336,10 @@ Trial RunTerminalTrial(Desk& desk, HeldRateSearch::Kind kind, double rate, doubl
     const auto start = Clock::now();
     desk.sender->Start(rate, seconds);
     {
-        QueueSampler sampler(desk.port, drops0, std::getenv("KZ_FLOOD_SERIES") != nullptr);
+        std::vector<std::pair<std::string, int>> threads{{"GUI", int(getpid())}};
+        for (const auto& [tid, name] : WorkerThreads())
+            threads.emplace_back("w" + name.substr(7, name.find(' ', 7) - 7), tid);
+        QueueSampler sampler(desk.port, drops0, std::getenv("KZ_FLOOD_SERIES") != nullptr, threads);
         RunLoop(10, [&] { return !desk.sender->Running(); });
         sampler.Stop(t);
     }
@@ -313,6 +347,8 @@ Trial RunTerminalTrial(Desk& desk, HeldRateSearch::Kind kind, double rate, doubl
     t.wall = Since(start);
     t.drainSeconds = Drain(desk, 60);
     const auto cpu1 = ThreadTimes();
+    for (const auto& [tid, before] : sched0)
+        t.waitedForCpu[tid] = (ReadSched(tid).wait - before.wait) / 1e9;
     t.receive = double(stages.receive.load()) * ns - receive0;
     t.expand = double(stages.expand.load()) * ns - expand0;
     t.unpack = double(stages.unpack.load()) * ns - unpack0;
@@ -454,14 +490,17 @@ void PrintShares(const Trial& t)
     }
     const std::map<int, std::string> workers = WorkerThreads();
     double terminal = 0, outside = 0;
-    std::vector<std::pair<double, std::string>> rows, others;
+    std::vector<std::tuple<double, std::string, double>> rows; // seconds, name, waited for a processor
+    std::vector<std::pair<double, std::string>> others;
     for (const auto& [tid, time] : t.cpu) {
         std::string name = time.name;
         if (const auto w = workers.find(tid); w != workers.end())
             name = w->second;
         if (name == "GUI" || workers.count(tid) || TerminalThread(name)) {
             terminal += time.seconds;
-            rows.emplace_back(time.seconds, name + " [" + std::to_string(tid) + "]");
+            const auto waited = t.waitedForCpu.find(tid);
+            rows.emplace_back(time.seconds, name + " [" + std::to_string(tid) + "]",
+                              waited != t.waitedForCpu.end() ? waited->second : 0.0);
         } else {
             outside += time.seconds;
             others.emplace_back(time.seconds, name + " [" + std::to_string(tid) + "]");
@@ -471,12 +510,12 @@ void PrintShares(const Trial& t)
     std::sort(others.rbegin(), others.rend());
     std::fprintf(stderr,
                  "flood: the terminal's processor time at %.0f datagrams/s over %.1f s: %.2f s (%.0f %% of one core); "
-                 "share of it and busy share of the thread's own time:\n",
+                 "share of it, busy share of the thread's own time, and time it was ready to run and waited for a processor:\n",
                  t.rate, t.wall, terminal, t.wall > 0 ? 100.0 * terminal / t.wall : 0.0);
-    for (const auto& [sec, name] : rows)
+    for (const auto& [sec, name, waited] : rows)
         if (sec >= 0.01)
-            std::fprintf(stderr, "  %-36s %7.2f s  %5.1f %% of the terminal, busy %5.1f %%\n", name.c_str(), sec,
-                         terminal > 0 ? 100.0 * sec / terminal : 0.0, t.wall > 0 ? 100.0 * sec / t.wall : 0.0);
+            std::fprintf(stderr, "  %-36s %7.2f s  %5.1f %% of the terminal, busy %5.1f %%, waited %.2f s\n", name.c_str(), sec,
+                         terminal > 0 ? 100.0 * sec / terminal : 0.0, t.wall > 0 ? 100.0 * sec / t.wall : 0.0, waited);
     for (const auto& [sec, name] : others)
         if (sec >= 0.01)
             std::fprintf(stderr, "  outside the terminal: %-22s %7.2f s\n", name.c_str(), sec);

@@ -60,6 +60,7 @@ struct Trial {
     std::vector<double> atResumeShare; // at or above the level the broadcast worker reads again at
     double drainSeconds = 0;
     std::map<int, ThreadTime> cpu;
+    std::map<int, double> waitedForCpu; // seconds each thread was ready to run and not running
     double wall = 0;
     // The broadcast thread's stages over the trial and its drain, seconds.
     double receive = 0, expand = 0, unpack = 0, route = 0;
