@@ -386,7 +386,12 @@ Trial RunYardstickTrial(Desk& desk, HeldRateSearch::Kind kind, double rate, doub
     broadcast::SetStageTiming(false);
     const std::size_t drops0 = UdpDrops(port);
     const std::size_t sent0 = sender.Sent(), errors0 = sender.SendErrors(), received0 = yardstick.Datagrams();
+    const std::size_t refused0 = yardstick.Refused();
     const auto cpu0 = ThreadTimes();
+    std::map<int, SchedTimes> sched0;
+    for (const auto& [tid, time] : cpu0)
+        if (time.name == "yardstick")
+            sched0[tid] = ReadSched(tid);
     const auto start = Clock::now();
     sender.Start(rate, seconds);
     RunLoop(10, [&] {
@@ -406,6 +411,8 @@ Trial RunYardstickTrial(Desk& desk, HeldRateSearch::Kind kind, double rate, doub
         return (t.received + t.drops >= t.sent && UdpSockets(port).queuedBytes == 0) || Since(stopped) >= 30;
     });
     t.drainSeconds = Since(stopped);
+    for (const auto& [tid, before] : sched0)
+        t.waitedForCpu[tid] = (ReadSched(tid).wait - before.wait) / 1e9;
     const auto cpu1 = ThreadTimes();
     for (const auto& [tid, after] : cpu1) {
         const auto before = cpu0.find(tid);
@@ -416,7 +423,7 @@ Trial RunYardstickTrial(Desk& desk, HeldRateSearch::Kind kind, double rate, doub
     }
     if (kind != HeldRateSearch::Kind::WarmUp && sender.LastRound())
         t.staleStored = desk.YardstickDifferences(*sender.LastRound(), &t.firstDifference);
-    t.refused = int(yardstick.Refused());
+    t.refused = int(yardstick.Refused() - refused0);
     PrintTrial(t);
     return t;
 }
@@ -424,16 +431,19 @@ Trial RunYardstickTrial(Desk& desk, HeldRateSearch::Kind kind, double rate, doub
 void PrintTrial(const Trial& t)
 {
     if (t.yardstick) {
-        double busy = 0;
+        double busy = 0, waited = 0;
         for (const auto& [tid, time] : t.cpu)
             if (time.name == "yardstick")
                 busy += time.seconds;
+        for (const auto& [tid, seconds] : t.waitedForCpu)
+            waited += seconds;
         std::fprintf(stderr,
                      "flood: yardstick %s trial %.0f datagrams/s (sent at %.0f) for %.1f s: %zu sent (%zu refused by the sender's "
-                     "socket), %zu read, %zu dropped by the socket, %d securities stale, read within %.3f s of the last, socket "
-                     "peak %zu KB, thread busy %.0f %% -> %s%s%s%s\n",
-                     KindName(t.kind), t.rate, t.achieved, t.wall, t.sent, t.sendErrors, t.received, t.drops, t.staleStored,
-                     t.drainSeconds, t.socketPeak / 1024, t.wall > 0 ? 100.0 * busy / t.wall : 0.0,
+                     "socket), %zu read, %zu dropped by the socket, %d refused by the unpacking, %d securities stale, read within %.3f s "
+                     "of the last, socket "
+                     "peak %zu KB, thread busy %.0f %% and waiting for a processor %.2f s -> %s%s%s%s\n",
+                     KindName(t.kind), t.rate, t.achieved, t.wall, t.sent, t.sendErrors, t.received, t.drops, t.refused, t.staleStored,
+                     t.drainSeconds, t.socketPeak / 1024, t.wall > 0 ? 100.0 * busy / t.wall : 0.0, waited,
                      t.kind == HeldRateSearch::Kind::WarmUp ? "(warm-up)" : t.Passed() ? "held" : "NOT held",
                      t.SenderKeptUp() ? "" : " (the SENDER could not keep up: the rate was not tried)",
                      t.firstDifference.empty() ? "" : "; first: ", t.firstDifference.c_str());
@@ -455,6 +465,20 @@ void PrintTrial(const Trial& t)
     const std::string mark = t.AtTheMark();
     std::fprintf(stderr, "flood:   most queued by queue: %s%s%s\n", most.c_str(), mark.empty() ? "" : "; at the back-pressure marks: ",
                  mark.c_str());
+    // Ready to run and not running: on a loaded machine, the time each thread lost to the others.
+    std::string waited;
+    const auto workers = WorkerThreads();
+    for (const auto& [tid, seconds] : t.waitedForCpu) {
+        const auto w = workers.find(tid);
+        const std::string name = tid == int(getpid()) ? std::string("GUI") : w != workers.end() ? w->second.substr(0, 8) : "";
+        if (!name.empty() && seconds >= 0.005) {
+            char part[64];
+            std::snprintf(part, sizeof part, "%s%s %.2f s", waited.empty() ? "" : ", ", name.c_str(), seconds);
+            waited += part;
+        }
+    }
+    if (!waited.empty())
+        std::fprintf(stderr, "flood:   waited for a processor: %s\n", waited.c_str());
 }
 
 namespace {

@@ -30,7 +30,8 @@
 //   KZ_FLOOD_MEMORY_SECONDS  length of the flood at half rate (default 60)
 //   KZ_FLOOD_PRESSES         Down/Up presses each way (default 1000); KZ_FLOOD_F1_PRESSES (default 100)
 //   KZ_FLOOD_COMPRESS_EVERY  every n-th packet LZO-compressed (default 2; 1 all, 0 none)
-//   KZ_FLOOD_SERIES          print every queue's length and the socket's every 10 ms of a trial
+//   KZ_FLOOD_SERIES          print, every 10 ms of a trial, each queue's peak, the socket's buffer and
+//                            drops, and each thread's milliseconds on a processor / waiting for one
 // A short run: KZ_FLOOD_SECONDS=4 KZ_FLOOD_SCREEN_SECONDS=1 KZ_FLOOD_MEMORY_SECONDS=15
 // KZ_FLOOD_PRESSES=200 KZ_FLOOD_F1_PRESSES=20 (a few minutes a size).
 #include "FloodDesk.h"
