@@ -57,6 +57,7 @@ public:
     static constexpr const char* kRowLimitText = "Cannot Add Rows To this Market watch";
     static constexpr const char* kInsertLimitText = "Cannot Add More Rows To this Market watch";
     static constexpr const char* kNoShortDescText = "Short Descriptor Does Not Exist";
+    static constexpr const char* kShortDescPlaceholder = "Short Descriptor";
     static constexpr const char* kSuspendedText = "SUSPENDED";
     static constexpr const char* kExpelledText = "EXPELLED";
     static constexpr const char* kMaxPanesText = "Maximum possible number of Panes have been created";
@@ -265,9 +266,11 @@ public:
     // The session's current-security market type letter (its first character), or a null QChar.
     static QChar PublishedMarketLetter();
     // Esc in a row editor: the row is edited again with the Symbol editor alone, laid over the
-    // instrument, which takes a short descriptor (completed from the session's list).
+    // instrument, which takes a short descriptor (completed from the session's list). Without any
+    // short descriptor in the session, Esc ends the row edit instead.
     void BeginShortDescriptorEdit(int row);
     bool IsShortDescriptorEdit() const;
+    static bool HasShortDescriptors();
     // Enter in the short-descriptor editor: the descriptor's security goes into the row. 0 when
     // it was added, -1 when no logged-on market knows the descriptor (told to the user), else
     // AddSecurity's refusal.

@@ -486,8 +486,9 @@ LRESULT CMarketWatch::OnEditorKey(int row, int column, int key)
     case kVkEscape: {
         HideDescriptor();
         const int editing = row < 0 ? m_pGrid->GetEditingRow() : row;
-        if (column == col::Symbol && mktHidden) {
-            // Esc in the short descriptor gives the row back as it was.
+        // Esc in the short descriptor gives the row back as it was; so does Esc in the row's own
+        // editors while the session has no short descriptor a field could offer or find.
+        if ((column == col::Symbol && mktHidden) || !HasShortDescriptors()) {
             ClearRowMessage(editing);
             m_pGrid->EndRowEdit(0);
             m_pGrid->setFocus(Qt::OtherFocusReason);
@@ -629,6 +630,11 @@ void CMarketWatch::OnKeyUp(int row, int key)
 
 // --- Short descriptors ---------------------------------------------------------------------------
 
+bool CMarketWatch::HasShortDescriptors()
+{
+    return gApp.m_pShortDescList && gApp.m_pShortDescList->count() > 0;
+}
+
 bool CMarketWatch::IsShortDescriptorEdit() const
 {
     const CGEdit* mkt = Editor(col::Mkt);
@@ -654,7 +660,7 @@ void CMarketWatch::BeginShortDescriptorEdit(int row)
     at.setWidth(250);
     symbol->setGeometry(at);
     symbol->setMaxLength(15);
-    symbol->setPlaceholderText(QString());
+    symbol->setPlaceholderText(QString::fromLatin1(kShortDescPlaceholder));
     symbol->SetLookupSource(gApp.m_pShortDescList);
     // The row's own descriptor, else the first one the user has.
     QString text;

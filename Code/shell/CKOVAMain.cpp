@@ -2,6 +2,7 @@
 
 #include "shell/CAboutDlg.h"
 #include "shell/CAppCommands.h"
+#include "shell/CPosition.h"
 #include "shell/CAppFactory.h"
 #include "session/CAppSession.h"
 #include "shell/CMDIChild.h"
@@ -38,6 +39,7 @@
 #include <QMoveEvent>
 #include <QMouseEvent>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -540,6 +542,10 @@ bool CKOVAMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (ToolbarDragEvent(watched, event))
         return true;
+    // Every layout of the client area places the message window again, and the other windows
+    // follow the area so that none is left outside it.
+    if (event->type() == QEvent::Resize && m_pMdiArea && watched == m_pMdiArea->viewport())
+        CPosition().FollowClientArea(static_cast<QResizeEvent*>(event)->oldSize());
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
