@@ -39,6 +39,7 @@
 #include <QMoveEvent>
 #include <QMouseEvent>
 #include <QMenuBar>
+#include <QLabel>
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QToolBar>
@@ -383,6 +384,7 @@ LRESULT CKOVAMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 void CKOVAMain::SetAcceleratorTable(int id)
 {
     m_nAcceleratorTable = id;
+    UpdateMenuHint();
     for (QAction* action : m_Accelerators)
         delete action;
     m_Accelerators.clear();
@@ -419,6 +421,27 @@ void CKOVAMain::ShowMainMenu(bool show)
         setMenuWidget(nullptr);
     }
     gApp.m_bMenuShown = show ? 1 : 0;
+    UpdateMenuHint();
+}
+
+// With the menu hidden nothing else on the screen names the way back: the status line does,
+// while the session's keys (Ctrl+M among them) are in force.
+void CKOVAMain::UpdateMenuHint()
+{
+    const bool wanted = !gApp.m_bMenuShown && m_nAcceleratorTable == kAccelTableSession;
+    if (!wanted && !m_pMenuHint)
+        return;
+    if (!m_pMenuHint) {
+        m_pMenuHint = new QLabel(QString::fromLatin1(kMenuHintText), this);
+        m_pMenuHint->setObjectName(QStringLiteral("MenuBarHint"));
+        statusBar()->addPermanentWidget(m_pMenuHint);
+    }
+    m_pMenuHint->setVisible(wanted);
+}
+
+QString CKOVAMain::MenuHint() const
+{
+    return m_pMenuHint && !m_pMenuHint->isHidden() ? m_pMenuHint->text() : QString();
 }
 
 int CKOVAMain::CreateToolBar()
