@@ -376,10 +376,15 @@ void CMarketWatch::InitGrid()
     for (int c : {col::Mkt, col::Instrument})
         if (CGEdit* e = Editor(c))
             e->SetKeyNotifyTag(kGridId);
+    // The editors take no more than the key's fields hold.
+    if (CGEdit* instrument = Editor(col::Instrument))
+        instrument->setMaxLength(6);
     if (CGEdit* symbol = Editor(col::Symbol))
         symbol->setMaxLength(10);
     if (CGEdit* series = Editor(col::Series))
         series->setMaxLength(2);
+    if (CGEdit* date = Editor(col::SettlementDate))
+        date->setMaxLength(9);
     FillInstrumentList(14);
     g.SetHorzLineWidth(1);
     g.SetVertLineWidth(1);

@@ -58,6 +58,12 @@ public:
     static constexpr const char* kInsertLimitText = "Cannot Add More Rows To this Market watch";
     static constexpr const char* kNoShortDescText = "Short Descriptor Does Not Exist";
     static constexpr const char* kShortDescPlaceholder = "Short Descriptor";
+    // Refusals of a typed row's fields, said on the row.
+    static constexpr const char* kBadInstrumentText = "Invalid Instrument";
+    static constexpr const char* kNoSymbolText = "Symbol input is required";
+    static constexpr const char* kNoSeriesText = "Series Input is required.";
+    static constexpr const char* kNoSettlementDateText = "Settlement Date input is required";
+    static constexpr const char* kBadSettlementDateText = "Invalid Settlement Date - type a real date as DDMMMYYYY.";
     static constexpr const char* kSuspendedText = "SUSPENDED";
     static constexpr const char* kExpelledText = "EXPELLED";
     static constexpr const char* kMaxPanesText = "Maximum possible number of Panes have been created";
@@ -129,7 +135,13 @@ public:
     void FillInstrumentList(int flags);
     void FillCompletionLists(int stage, int reset);
     void PrepareRowEditors(int row);
+    // The row editors before an add: a known instrument, a symbol, a series and, for instruments
+    // of code 51 and above, a settlement date of the calendar. False, with the reason on the row
+    // and the cursor in the field, when one is missing or wrong.
     bool ValidateRowEditors();
+    // The settlement date editor's text as DDMMMYYYY when it names a day of the calendar, else
+    // empty.
+    QByteArray SettlementDateText() const;
     void ReadRowEditors(mw::MWSECURITYKEY& key, int& marketType) const;
     void BeginInsertedRowEdit(int row);
     CGEdit* Editor(int column) const;
