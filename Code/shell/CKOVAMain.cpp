@@ -117,7 +117,27 @@ CKOVAMain::~CKOVAMain()
 void CKOVAMain::ShowStatusText(const QString& text)
 {
     // Long enough to read, then out of the way of the windows below it.
-    statusBar()->showMessage(text, 15000);
+    StatusLine()->showMessage(text, 15000);
+    UpdateStatusLine();
+}
+
+QStatusBar* CKOVAMain::StatusLine()
+{
+    if (!m_pStatusLine) {
+        m_pStatusLine = statusBar();
+        connect(m_pStatusLine, &QStatusBar::messageChanged, this, [this] { UpdateStatusLine(); });
+    }
+    return m_pStatusLine;
+}
+
+// The status line takes room from the client area only while it has something to say: a passing
+// notice or the menu's way back.
+void CKOVAMain::UpdateStatusLine()
+{
+    if (!m_pStatusLine)
+        return;
+    const bool hint = m_pMenuHint && !m_pMenuHint->isHidden();
+    m_pStatusLine->setVisible(hint || !m_pStatusLine->currentMessage().isEmpty());
 }
 
 QString CKOVAMain::StatusText() const
@@ -434,9 +454,10 @@ void CKOVAMain::UpdateMenuHint()
     if (!m_pMenuHint) {
         m_pMenuHint = new QLabel(QString::fromLatin1(kMenuHintText), this);
         m_pMenuHint->setObjectName(QStringLiteral("MenuBarHint"));
-        statusBar()->addPermanentWidget(m_pMenuHint);
+        StatusLine()->addPermanentWidget(m_pMenuHint);
     }
     m_pMenuHint->setVisible(wanted);
+    UpdateStatusLine();
 }
 
 QString CKOVAMain::MenuHint() const

@@ -20,6 +20,7 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class QMenuBar;
+class QStatusBar;
 class QToolBar;
 class CKPlusThread;
 
@@ -190,6 +191,9 @@ private:
     QMenu* m_pLookMenu = nullptr;
     QLabel* m_pMenuHint = nullptr;
     void UpdateMenuHint();
+    QStatusBar* m_pStatusLine = nullptr;
+    QStatusBar* StatusLine();
+    void UpdateStatusLine();
     bool m_bToolbarFlat = true;
     // The last delete query: the button and where it stood; pending until an insert query.
     struct ToolbarDeletion {

@@ -601,9 +601,21 @@ TEST_F(Chrome_, WhileTheMenuIsHiddenTheStatusLineSaysHowToBringItBack)
         QApplication::processEvents();
         EXPECT_EQ(frame.menuWidget() == frame.MainMenuBar(), step.menu) << step.name;
         EXPECT_EQ(frame.MenuHint(), step.told ? hint : QString()) << step.name;
-        auto* label = frame.statusBar()->findChild<QLabel*>(QStringLiteral("MenuBarHint"));
+        auto* bar = frame.findChild<QStatusBar*>();
+        auto* label = bar ? bar->findChild<QLabel*>(QStringLiteral("MenuBarHint")) : nullptr;
         EXPECT_EQ(label && label->isVisible(), step.told) << step.name;
+        // The status line takes room only while it has something to say.
+        EXPECT_EQ(bar && bar->isVisible(), step.told) << step.name;
     }
+    // A passing notice with the menu shown: the line comes for it and goes with it.
+    frame.OnCommand(CommandId::MenuBar);
+    ASSERT_EQ(frame.MenuHint(), QString());
+    frame.ShowStatusText(QStringLiteral("a notice"));
+    auto* bar = frame.findChild<QStatusBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    bar->clearMessage();
+    EXPECT_FALSE(bar->isVisible());
 }
 
 class TakingView : public CMDIChildView {
