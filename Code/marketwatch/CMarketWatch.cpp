@@ -821,6 +821,14 @@ void CMarketWatch::ClearRowMessage(int row)
     m_pGrid->RedrawRow(row, 1);
 }
 
+void CMarketWatch::ClearRowMessageOfLiveRow(int row)
+{
+    // The row being typed over keeps saying why its edit was refused until the edit ends.
+    if (m_pGrid->IsEditingRow() && m_pGrid->GetEditingRow() == row)
+        return;
+    ClearRowMessage(row);
+}
+
 void CMarketWatch::ApplyRowStatus(int row, int status, int expelled)
 {
     QString message;

@@ -120,6 +120,8 @@ public:
     void WriteQuoteCells(int row, i64 buyVolume, i64 sellVolume, i64 buyPrice, i64 sellPrice, i64 lastTradedPrice);
     void ShowRowMessage(int row, const QString& text);
     void ClearRowMessage(int row);
+    // New prices or a snapshot for the row: its message goes, unless the row is being edited.
+    void ClearRowMessageOfLiveRow(int row);
     void ApplyRowStatus(int row, int status, int expelled);
     void SetRowStatusBits(int row, int status, int expelled);
     bool LookupSecurity(const mw::MWSECURITYKEY& key, ldb_security_info* out) const;
