@@ -223,6 +223,20 @@ TEST_F(KeysLayoutStory, EveryStandingWindowLiesInsideTheFrameAt1024x768)
     };
     EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return outside().isEmpty(); }, kStepMs))
         << outside().join(QStringLiteral("; ")).toStdString();
+    // Where the market watch reaches down to the message window, the index strip lies over none of
+    // the first row's cells.
+    CMDIChild* index = FrameOf(WindowType::IndexWindow);
+    ASSERT_NE(index, nullptr);
+    CGridCtrl* grid = m_watch->GetGrid();
+    for (int c = 0; c < grid->GetColumnCount(); ++c) {
+        const QRect r = grid->GetVisibleCellRect(0, c, 0);
+        if (!r.isValid())
+            continue;
+        const QRect cell(area->viewport()->mapFromGlobal(grid->viewport()->mapToGlobal(r.topLeft())), r.size());
+        EXPECT_FALSE(index->geometry().intersects(cell))
+            << "the index window at " << Where(index).toStdString() << " hides \""
+            << grid->GetColumnHeading(c).toStdString() << "\" of the first row";
+    }
 
     // The client area shrinks by a quarter and grows back: the message window sits at its foot
     // each time, and every standing window stays inside.
