@@ -376,10 +376,15 @@ void CMarketWatch::InitGrid()
     for (int c : {col::Mkt, col::Instrument})
         if (CGEdit* e = Editor(c))
             e->SetKeyNotifyTag(kGridId);
+    // The editors take no more than the key's fields hold.
+    if (CGEdit* instrument = Editor(col::Instrument))
+        instrument->setMaxLength(6);
     if (CGEdit* symbol = Editor(col::Symbol))
         symbol->setMaxLength(10);
     if (CGEdit* series = Editor(col::Series))
         series->setMaxLength(2);
+    if (CGEdit* date = Editor(col::SettlementDate))
+        date->setMaxLength(9);
     FillInstrumentList(14);
     g.SetHorzLineWidth(1);
     g.SetVertLineWidth(1);
@@ -814,6 +819,14 @@ void CMarketWatch::ClearRowMessage(int row)
     m_pGrid->SetCellText(row, col::UpdateIndicator, QString(), 0);
     m_pGrid->SetRowSpanColumn(row, -1);
     m_pGrid->RedrawRow(row, 1);
+}
+
+void CMarketWatch::ClearRowMessageOfLiveRow(int row)
+{
+    // The row being typed over keeps saying why its edit was refused until the edit ends.
+    if (m_pGrid->IsEditingRow() && m_pGrid->GetEditingRow() == row)
+        return;
+    ClearRowMessage(row);
 }
 
 void CMarketWatch::ApplyRowStatus(int row, int status, int expelled)

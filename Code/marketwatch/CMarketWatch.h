@@ -57,6 +57,13 @@ public:
     static constexpr const char* kRowLimitText = "Cannot Add Rows To this Market watch";
     static constexpr const char* kInsertLimitText = "Cannot Add More Rows To this Market watch";
     static constexpr const char* kNoShortDescText = "Short Descriptor Does Not Exist";
+    static constexpr const char* kShortDescPlaceholder = "Short Descriptor";
+    // Refusals of a typed row's fields, said on the row.
+    static constexpr const char* kBadInstrumentText = "Invalid Instrument";
+    static constexpr const char* kNoSymbolText = "Symbol input is required";
+    static constexpr const char* kNoSeriesText = "Series Input is required.";
+    static constexpr const char* kNoSettlementDateText = "Settlement Date input is required";
+    static constexpr const char* kBadSettlementDateText = "Invalid Settlement Date - type a real date as DDMMMYYYY.";
     static constexpr const char* kSuspendedText = "SUSPENDED";
     static constexpr const char* kExpelledText = "EXPELLED";
     static constexpr const char* kMaxPanesText = "Maximum possible number of Panes have been created";
@@ -113,6 +120,8 @@ public:
     void WriteQuoteCells(int row, i64 buyVolume, i64 sellVolume, i64 buyPrice, i64 sellPrice, i64 lastTradedPrice);
     void ShowRowMessage(int row, const QString& text);
     void ClearRowMessage(int row);
+    // New prices or a snapshot for the row: its message goes, unless the row is being edited.
+    void ClearRowMessageOfLiveRow(int row);
     void ApplyRowStatus(int row, int status, int expelled);
     void SetRowStatusBits(int row, int status, int expelled);
     bool LookupSecurity(const mw::MWSECURITYKEY& key, ldb_security_info* out) const;
@@ -128,7 +137,13 @@ public:
     void FillInstrumentList(int flags);
     void FillCompletionLists(int stage, int reset);
     void PrepareRowEditors(int row);
+    // The row editors before an add: a known instrument, a symbol, a series and, for instruments
+    // of code 51 and above, a settlement date of the calendar. False, with the reason on the row
+    // and the cursor in the field, when one is missing or wrong.
     bool ValidateRowEditors();
+    // The settlement date editor's text as DDMMMYYYY when it names a day of the calendar, else
+    // empty.
+    QByteArray SettlementDateText() const;
     void ReadRowEditors(mw::MWSECURITYKEY& key, int& marketType) const;
     void BeginInsertedRowEdit(int row);
     CGEdit* Editor(int column) const;
@@ -265,9 +280,11 @@ public:
     // The session's current-security market type letter (its first character), or a null QChar.
     static QChar PublishedMarketLetter();
     // Esc in a row editor: the row is edited again with the Symbol editor alone, laid over the
-    // instrument, which takes a short descriptor (completed from the session's list).
+    // instrument, which takes a short descriptor (completed from the session's list). Without any
+    // short descriptor in the session, Esc ends the row edit instead.
     void BeginShortDescriptorEdit(int row);
     bool IsShortDescriptorEdit() const;
+    static bool HasShortDescriptors();
     // Enter in the short-descriptor editor: the descriptor's security goes into the row. 0 when
     // it was added, -1 when no logged-on market knows the descriptor (told to the user), else
     // AddSecurity's refusal.

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
 
@@ -256,27 +257,50 @@ void CMarketWatch::PrepareRowEditors(int row)
 
 bool CMarketWatch::ValidateRowEditors()
 {
+    // Each refusal puts the editor of the field at fault under the cursor and says on the row
+    // what is wrong with it.
+    const int row = m_pGrid->GetEditingRow();
+    const auto refuse = [this, row](int c, const char* reason) {
+        if (CGEdit* e = Editor(c))
+            e->setFocus(Qt::OtherFocusReason);
+        if (row >= 0)
+            ShowRowMessage(row, QString::fromLatin1(reason));
+        return false;
+    };
     CGEdit* instrument = Editor(col::Instrument);
     const int code = instrument ? InstrumentCode(instrument->text()) : -1;
-    if (code < 0) {
-        if (instrument)
-            instrument->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
+    if (code < 0)
+        return refuse(col::Instrument, kBadInstrumentText);
     const auto missing = [this](int c, const char* placeholder) {
-        CGEdit* e = Editor(c);
+        const CGEdit* e = Editor(c);
         const QString t = e ? e->text().trimmed() : QString();
-        if (!t.isEmpty() && t != QLatin1String(placeholder))
-            return false;
-        if (e)
-            e->setFocus(Qt::OtherFocusReason);
-        return true;
+        return t.isEmpty() || t == QLatin1String(placeholder);
     };
-    if (missing(col::Symbol, "Symbol") || missing(col::Series, "Series"))
-        return false;
-    if (code >= 51 && missing(col::SettlementDate, "DDMMMYYYY"))
-        return false;
+    if (missing(col::Symbol, "Symbol"))
+        return refuse(col::Symbol, kNoSymbolText);
+    if (missing(col::Series, "Series"))
+        return refuse(col::Series, kNoSeriesText);
+    if (code >= 51) {
+        if (missing(col::SettlementDate, "DDMMMYYYY"))
+            return refuse(col::SettlementDate, kNoSettlementDateText);
+        if (SettlementDateText().isEmpty())
+            return refuse(col::SettlementDate, kBadSettlementDateText);
+    }
     return true;
+}
+
+QByteArray CMarketWatch::SettlementDateText() const
+{
+    // A day of the calendar written DDMMMYYYY (one-digit days too); 31FEB2027 is none.
+    const CGEdit* e = Editor(col::SettlementDate);
+    const QByteArray typed = e ? e->text().trimmed().toUpper().toLatin1() : QByteArray();
+    static const QRegularExpression kForm(QStringLiteral("^[0-9]{1,2}[A-Z]{3}[0-9]{4}$"));
+    if (!kForm.match(QString::fromLatin1(typed)).hasMatch())
+        return QByteArray();
+    char date[16] = {};
+    if (!UtilTime::NormaliseDateText(typed.constData(), date, 0))
+        return QByteArray();
+    return QByteArray(date);
 }
 
 void CMarketWatch::ReadRowEditors(MWSECURITYKEY& key, int& marketType) const
@@ -295,7 +319,9 @@ void CMarketWatch::ReadRowEditors(MWSECURITYKEY& key, int& marketType) const
     key.settlementDate = -1;
     if (InstrumentCode(name) >= 51) {
         const CGEdit* e = Editor(col::SettlementDate);
-        const QByteArray date = e ? e->text().trimmed().toUpper().toLatin1() : QByteArray();
+        QByteArray date = SettlementDateText();
+        if (date.isEmpty() && e)
+            date = e->text().trimmed().toUpper().toLatin1();
         if (!date.isEmpty()) {
             uint16_t d[3] = {}, t[3] = {};
             key.settlementDate = static_cast<i32>(UtilTime::ParseHostDateTime(d, date.constData(), t, "00:00:00"));
@@ -486,8 +512,9 @@ LRESULT CMarketWatch::OnEditorKey(int row, int column, int key)
     case kVkEscape: {
         HideDescriptor();
         const int editing = row < 0 ? m_pGrid->GetEditingRow() : row;
-        if (column == col::Symbol && mktHidden) {
-            // Esc in the short descriptor gives the row back as it was.
+        // Esc in the short descriptor gives the row back as it was; so does Esc in the row's own
+        // editors while the session has no short descriptor a field could offer or find.
+        if ((column == col::Symbol && mktHidden) || !HasShortDescriptors()) {
             ClearRowMessage(editing);
             m_pGrid->EndRowEdit(0);
             m_pGrid->setFocus(Qt::OtherFocusReason);
@@ -629,6 +656,11 @@ void CMarketWatch::OnKeyUp(int row, int key)
 
 // --- Short descriptors ---------------------------------------------------------------------------
 
+bool CMarketWatch::HasShortDescriptors()
+{
+    return gApp.m_pShortDescList && gApp.m_pShortDescList->count() > 0;
+}
+
 bool CMarketWatch::IsShortDescriptorEdit() const
 {
     const CGEdit* mkt = Editor(col::Mkt);
@@ -654,7 +686,7 @@ void CMarketWatch::BeginShortDescriptorEdit(int row)
     at.setWidth(250);
     symbol->setGeometry(at);
     symbol->setMaxLength(15);
-    symbol->setPlaceholderText(QString());
+    symbol->setPlaceholderText(QString::fromLatin1(kShortDescPlaceholder));
     symbol->SetLookupSource(gApp.m_pShortDescList);
     // The row's own descriptor, else the first one the user has.
     QString text;

@@ -40,7 +40,7 @@ public:
 
     void Touch()
     {
-        m_w.ClearRowMessage(m_row);
+        m_w.ClearRowMessageOfLiveRow(m_row);
         if (m_w.IsRowUnderDescriptor(m_row))
             m_w.HideDescriptor();
     }
@@ -292,7 +292,7 @@ void CMarketWatch::ApplySnapshot(const MWSNAPSHOT& s, int local)
             continue;
         if (s.error != 0)
             return; // the host has no valid data: no row changes
-        ClearRowMessage(row);
+        ClearRowMessageOfLiveRow(row);
         if (IsRowUnderDescriptor(row))
             HideDescriptor();
         WriteQuoteCells(row, s.buyVolume, s.sellVolume, s.buyPrice, s.sellPrice, s.lastTradedPrice);

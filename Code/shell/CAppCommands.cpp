@@ -160,6 +160,8 @@ constexpr int kTickerOverlap = 3;
 
 void MoveTop(CMDIChild* frame, int top) { frame->move(frame->x(), top); }
 
+// The strips are shown without taking the keyboard from the user's work, and the market watch
+// below them follows their lower edge both ways.
 void OnCMTicker()
 {
     CMDIChild* cm = FrameOf(gApp.GetTaskInfo(WindowType::CMTicker, 0).pWnd);
@@ -167,6 +169,7 @@ void OnCMTicker()
         return;
     CMDIChild* zora = FrameOf(gApp.GetTaskInfo(WindowType::ZORATicker, 0).pWnd);
     const u8 state = cm->Placement().byVisibleState;
+    const int stripsBottom = CPosition().StripsBottom();
     if (Shown(cm)) {
         if (state == kStateOnLocked)
             return;
@@ -178,12 +181,12 @@ void OnCMTicker()
     } else {
         if (state == kStateOffLocked)
             return;
-        cm->SetTaskVisible(SW_SHOW);
+        cm->ShowTaskKeepingFocus();
         cm->Placement().byVisibleState = kStateOn;
         if (Shown(zora))
             MoveTop(zora, cm->y() + cm->height() - kTickerOverlap);
-        CPosition().Place(WindowType::MarketWatch);
     }
+    CPosition().FollowStrips(stripsBottom);
 }
 
 void OnZORATicker()
@@ -193,6 +196,7 @@ void OnZORATicker()
         return;
     CMDIChild* cm = FrameOf(gApp.GetTaskInfo(WindowType::CMTicker, 0).pWnd);
     const u8 state = zora->Placement().byVisibleState;
+    const int stripsBottom = CPosition().StripsBottom();
     if (Shown(zora)) {
         if (state == kStateOnLocked)
             return;
@@ -201,12 +205,12 @@ void OnZORATicker()
     } else {
         if (state == kStateOffLocked)
             return;
-        zora->SetTaskVisible(SW_SHOW);
+        zora->ShowTaskKeepingFocus();
         zora->Placement().byVisibleState = kStateOn;
         if (cm)
             MoveTop(zora, Shown(cm) ? cm->y() + cm->height() - kTickerOverlap : cm->y());
-        CPosition().Place(WindowType::MarketWatch);
     }
+    CPosition().FollowStrips(stripsBottom);
 }
 
 } // namespace
@@ -380,10 +384,16 @@ void OnSysConfig()
         frame->ShowSystemConfiguration();
 }
 
+// The index strip, shown again, leaves the keyboard where it was.
 void OnIndexWindow()
 {
-    if (CMDIChild* frame = FrameOf(gApp.GetTaskInfo(WindowType::IndexWindow, 0).pWnd))
-        frame->SetTaskVisible(frame->isVisible() ? 0 : 5);
+    CMDIChild* frame = FrameOf(gApp.GetTaskInfo(WindowType::IndexWindow, 0).pWnd);
+    if (!frame)
+        return;
+    if (frame->isVisible())
+        frame->SetTaskVisible(SW_HIDE);
+    else
+        frame->ShowTaskKeepingFocus();
 }
 
 // The frame's own commands.

@@ -2,6 +2,7 @@
 
 #include "shell/CAboutDlg.h"
 #include "shell/CAppCommands.h"
+#include "shell/CPosition.h"
 #include "shell/CAppFactory.h"
 #include "session/CAppSession.h"
 #include "shell/CMDIChild.h"
@@ -38,6 +39,8 @@
 #include <QMoveEvent>
 #include <QMouseEvent>
 #include <QMenuBar>
+#include <QLabel>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -114,7 +117,27 @@ CKOVAMain::~CKOVAMain()
 void CKOVAMain::ShowStatusText(const QString& text)
 {
     // Long enough to read, then out of the way of the windows below it.
-    statusBar()->showMessage(text, 15000);
+    StatusLine()->showMessage(text, 15000);
+    UpdateStatusLine();
+}
+
+QStatusBar* CKOVAMain::StatusLine()
+{
+    if (!m_pStatusLine) {
+        m_pStatusLine = statusBar();
+        connect(m_pStatusLine, &QStatusBar::messageChanged, this, [this] { UpdateStatusLine(); });
+    }
+    return m_pStatusLine;
+}
+
+// The status line takes room from the client area only while it has something to say: a passing
+// notice or the menu's way back.
+void CKOVAMain::UpdateStatusLine()
+{
+    if (!m_pStatusLine)
+        return;
+    const bool hint = m_pMenuHint && !m_pMenuHint->isHidden();
+    m_pStatusLine->setVisible(hint || !m_pStatusLine->currentMessage().isEmpty());
 }
 
 QString CKOVAMain::StatusText() const
@@ -381,6 +404,7 @@ LRESULT CKOVAMain::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 void CKOVAMain::SetAcceleratorTable(int id)
 {
     m_nAcceleratorTable = id;
+    UpdateMenuHint();
     for (QAction* action : m_Accelerators)
         delete action;
     m_Accelerators.clear();
@@ -417,6 +441,28 @@ void CKOVAMain::ShowMainMenu(bool show)
         setMenuWidget(nullptr);
     }
     gApp.m_bMenuShown = show ? 1 : 0;
+    UpdateMenuHint();
+}
+
+// With the menu hidden nothing else on the screen names the way back: the status line does,
+// while the session's keys (Ctrl+M among them) are in force.
+void CKOVAMain::UpdateMenuHint()
+{
+    const bool wanted = !gApp.m_bMenuShown && m_nAcceleratorTable == kAccelTableSession;
+    if (!wanted && !m_pMenuHint)
+        return;
+    if (!m_pMenuHint) {
+        m_pMenuHint = new QLabel(QString::fromLatin1(kMenuHintText), this);
+        m_pMenuHint->setObjectName(QStringLiteral("MenuBarHint"));
+        StatusLine()->addPermanentWidget(m_pMenuHint);
+    }
+    m_pMenuHint->setVisible(wanted);
+    UpdateStatusLine();
+}
+
+QString CKOVAMain::MenuHint() const
+{
+    return m_pMenuHint && !m_pMenuHint->isHidden() ? m_pMenuHint->text() : QString();
 }
 
 int CKOVAMain::CreateToolBar()
@@ -540,6 +586,10 @@ bool CKOVAMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (ToolbarDragEvent(watched, event))
         return true;
+    // Every layout of the client area places the message window again, and the other windows
+    // follow the area so that none is left outside it.
+    if (event->type() == QEvent::Resize && m_pMdiArea && watched == m_pMdiArea->viewport())
+        CPosition().FollowClientArea(static_cast<QResizeEvent*>(event)->oldSize());
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:

@@ -16,9 +16,11 @@
 #include <vector>
 
 class QAction;
+class QLabel;
 class QMdiArea;
 class QMenu;
 class QMenuBar;
+class QStatusBar;
 class QToolBar;
 class CKPlusThread;
 
@@ -94,6 +96,9 @@ public:
     void ShowStatusText(const QString& text) override;
     QString StatusText() const;
     QMenuBar* MainMenuBar() const { return m_pMainMenu; }
+    // The status line's note of how the hidden menu comes back, shown while Menu Bar can bring it.
+    static constexpr const char* kMenuHintText = "Menu Bar hidden: Ctrl+M shows it";
+    QString MenuHint() const;
     QAction* MenuAction(int id) const;
     // Creates the toolbar (hidden until a logon); 1, or -1 when it could not be made.
     int CreateToolBar();
@@ -184,6 +189,11 @@ private:
     QMenuBar* m_pMainMenu = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QMenu* m_pLookMenu = nullptr;
+    QLabel* m_pMenuHint = nullptr;
+    void UpdateMenuHint();
+    QStatusBar* m_pStatusLine = nullptr;
+    QStatusBar* StatusLine();
+    void UpdateStatusLine();
     bool m_bToolbarFlat = true;
     // The last delete query: the button and where it stood; pending until an insert query.
     struct ToolbarDeletion {

@@ -111,6 +111,10 @@ public:
     BOOL HasCaption() const;
     void SetCaptionVisible(bool bCaption);
     void SetTaskVisible(int showCommand);
+    // Shows the frame as a task that stands beside the user's work (a ticker or index strip shown
+    // by its command): the window that had the keyboard keeps it and stays the active one, and
+    // the frame joins no order of activated frames.
+    void ShowTaskKeepingFocus();
     u8 GetFocusMode() const { return m_byFocusMode; }
     u8 SetFocusMode(u8 mode);
     u8 SetAndSaveFocusMode(u8 mode);

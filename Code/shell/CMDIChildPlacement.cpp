@@ -10,7 +10,9 @@
 #include "shell/CUtilWindows.h"
 #include "shell/MdiHost.h"
 
+#include <QApplication>
 #include <QMdiArea>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QTabBar>
 
@@ -482,6 +484,25 @@ void CMDIChild::SetTaskVisible(int showCommand)
     raise();
     if (m_pCurrentView)
         m_pCurrentView->SetRestoreFocus(0);
+}
+
+void CMDIChild::ShowTaskKeepingFocus()
+{
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    QMdiArea* area = mdiArea();
+    const QPointer<QMdiSubWindow> active = area ? area->activeSubWindow() : nullptr;
+    // Focus mode 0 for the time of the show: the show neither focuses the frame nor puts it into
+    // the order of activated frames, and neither does the activation the MDI area gives a window
+    // it shows.
+    const u8 mode = m_byFocusMode, saved = m_bySavedFocusMode;
+    m_byFocusMode = m_bySavedFocusMode = 0;
+    SetTaskVisible(SW_SHOW);
+    m_byFocusMode = mode;
+    m_bySavedFocusMode = saved;
+    if (area && active && active != this && active->isVisible() && area->activeSubWindow() != active)
+        area->setActiveSubWindow(active);
+    if (focus && focus->isVisible() && !isAncestorOf(focus))
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 void CMDIChild::hideEvent(QHideEvent* e)

@@ -7,6 +7,7 @@
 #include "core/WindowTypes.h"
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include <algorithm>
 
@@ -68,7 +69,7 @@ void CPosition::Place(int nType)
         PlaceFullMessageWindow();
         break;
     case WindowType::MarketWatch:
-        PlaceBelowTickers(WindowType::MarketWatch);
+        FollowStrips(-1);
         break;
     default:
         break;
@@ -85,30 +86,73 @@ void CPosition::PlaceTicker(int type, int otherType)
     MoveFrame(view->GetParentFrame(), client.left(), y, client.right() + 1, kTickerHeight);
 }
 
-// The ticker strips stay above the other windows; a market watch whose top lies under a strip
-// shown would have its headings covered, so its top moves down to the strips' lower edge (its
-// bottom stays). Hiding a strip moves nothing back.
-void CPosition::PlaceBelowTickers(int type)
+int CPosition::StripsBottom() const
 {
-    int stripsBottom = 0;
+    int bottom = 0;
     for (int ticker : {int(WindowType::CMTicker), int(WindowType::ZORATicker)}) {
         CMDIChildView* view = ViewAt(ticker, 0);
         if (IsShown(view))
-            stripsBottom = std::max(stripsBottom, view->GetParentFrame()->geometry().bottom() + 1);
+            bottom = std::max(bottom, view->GetParentFrame()->geometry().bottom() + 1);
     }
-    if (stripsBottom == 0)
-        return;
-    for (int i = 0; i < gApp.GetTaskCount(type); ++i) {
-        CMDIChildView* view = ViewAt(type, i);
+    return bottom;
+}
+
+// The ticker strips stay above the other windows: a market watch whose top lies under a strip
+// shown would have its headings covered. A watch docked below the strips keeps standing there
+// when one goes, so that no empty band is left where the strip was.
+void CPosition::FollowStrips(int previousStripsBottom)
+{
+    const int stripsBottom = StripsBottom();
+    for (int i = 0; i < gApp.GetTaskCount(WindowType::MarketWatch); ++i) {
+        CMDIChildView* view = ViewAt(WindowType::MarketWatch, i);
         CMDIChild* frame = view ? view->GetParentFrame() : nullptr;
         if (!frame)
             continue;
         QRect g = frame->geometry();
-        if (g.top() >= stripsBottom || g.bottom() <= stripsBottom + frame->minimumHeight())
+        const bool covered = stripsBottom > 0 && g.top() < stripsBottom;
+        const bool docked = previousStripsBottom > stripsBottom && g.top() == previousStripsBottom;
+        if ((!covered && !docked) || g.bottom() <= stripsBottom + frame->minimumHeight())
             continue;
         g.setTop(stripsBottom);
         frame->setGeometry(g);
     }
+}
+
+void CPosition::FollowClientArea(const QSize& previous)
+{
+    CMdiHost* host = CMdiHost::Get();
+    QMdiArea* area = host ? host->GetMdiArea() : nullptr;
+    if (!area)
+        return;
+    const QSize now = area->viewport()->size();
+    if (!previous.isValid() || previous.isEmpty() || now.isEmpty()) {
+        PlaceMessageWindow();
+        return;
+    }
+    const int grown = now.width() - previous.width();
+    // A frame may hide its border beyond the area's edge, as the strips laid across the screen do.
+    constexpr int kBorder = 4;
+    const QRect room = QRect(QPoint(0, 0), now).adjusted(-kBorder, -kBorder, kBorder, kBorder);
+    for (QMdiSubWindow* sub : area->subWindowList()) {
+        auto* frame = dynamic_cast<CMDIChild*>(sub);
+        if (!frame || frame->isHidden() || frame->isMaximized() || frame->isMinimized())
+            continue;
+        QRect g = frame->geometry();
+        const bool atLeft = g.left() <= 0;
+        const bool atRight = g.right() >= previous.width() - 1;
+        if (atLeft && atRight)
+            g.setWidth(std::max(frame->minimumWidth(), g.width() + grown));
+        else if (atRight)
+            g.moveLeft(g.left() + grown);
+        if (!room.contains(g)) {
+            g.setSize(g.size().boundedTo(room.size()).expandedTo(frame->minimumSize()));
+            g.moveLeft(std::max(room.left(), std::min(g.left(), room.right() + 1 - g.width())));
+            g.moveTop(std::max(room.top(), std::min(g.top(), room.bottom() + 1 - g.height())));
+        }
+        if (g != frame->geometry())
+            frame->setGeometry(g);
+    }
+    PlaceMessageWindow();
 }
 
 void CPosition::PlaceMessageWindow()

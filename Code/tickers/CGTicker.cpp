@@ -477,22 +477,24 @@ u16 CGTicker::GetSettingsBlock(void** block)
     auto* state = static_cast<int32_t*>(std::malloc(8));
     if (!state)
         return 0;
-    state[0] = m_queue.Direction();
-    state[1] = m_queue.Mode();
+    m_State = {m_queue.Direction(), m_queue.Mode()};
+    state[0] = m_State[0];
+    state[1] = m_State[1];
     *block = state;
     return 8;
 }
 
 BOOL CGTicker::ApplyThemeState(const void* block, std::size_t length)
 {
-    int32_t state[2] = {-1, CTickerQueue::Automatic};
     if (block) {
-        if (length < sizeof state)
+        if (length < sizeof m_State)
             return FALSE;
-        std::memcpy(state, block, sizeof state);
+        std::memcpy(m_State.data(), block, sizeof m_State);
     }
-    m_queue.SetDirection(state[0] == 1 ? 1 : -1, rect().left(), rect().right());
-    m_queue.SetMode(state[1]);
+    // Without a block the ticker takes the state it holds: the default placement's, leftwards and
+    // manual, for a ticker that no theme has described yet.
+    m_queue.SetDirection(m_State[0] == 1 ? 1 : -1, rect().left(), rect().right());
+    m_queue.SetMode(m_State[1]);
     if (CMDIChild* frame = GetParentFrame()) {
         KeepStripOrderLevel(frame, kStripOrderLevel);
         // Ctrl+W and Ctrl+Q show and hide a strip at any time: a locked state from an older
@@ -541,6 +543,7 @@ int CGTicker::FrameTopOffset()
 
 void CGTicker::GetDefaultPlacement()
 {
+    m_State = {-1, CTickerQueue::Manual};
     CMDIChild* frame = GetParentFrame();
     if (!frame)
         return;

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -61,14 +62,16 @@ public:
     BOOL GetOrderRecord(ORDER_INIT_DATA* record) override;
     static constexpr i16 kOrderSource = 20;
     u16 GetSettingsBlock(void** block) override;
-    // Direction and mode back from a theme (null: leftwards, automatic); a short block is refused.
+    // Direction and mode back from a theme, kept as the ticker's state block; null applies the
+    // block the ticker holds. A short block is refused.
     BOOL ApplyThemeState(const void* block, std::size_t length) override;
     BOOL LoadSettings() override;
     BOOL SaveSettings(int n) override;
     int GetWindowId() override;
     void CloseTask() override;
     // A strip 23 pixels high across the screen at the top of the frame's client area (the
-    // lending market's 21 pixels lower), kept above the task windows by its order level.
+    // lending market's 21 pixels lower), kept above the task windows by its order level; the state
+    // block becomes leftwards and manual.
     void GetDefaultPlacement() override;
     // The screen line of the client area's top, as the placement records measure it: as if the
     // main frame showed its toolbar and menu.
@@ -166,6 +169,9 @@ private:
     void ShowMenu(const QPoint& global);
 
     CTickerQueue m_queue;
+    // The state block exchanged with themes: direction and mode. It starts as the queue starts
+    // (leftwards, automatic); the default placement makes it leftwards and manual.
+    std::array<int32_t, 2> m_State{-1, CTickerQueue::Automatic};
     QTimer m_timer;
     QFont m_font;
     TextWidths m_widths{m_font};

@@ -846,6 +846,7 @@ QRect CIndexWindow::StripPlace(const QRect& wanted, const std::vector<WatchArea>
     // Each move goes below a frame the strip overlapped, so the strip only moves down and the
     // passes end.
     QRect r = wanted;
+    const WatchArea* last = nullptr;
     for (size_t pass = 0; pass <= watches.size(); ++pass) {
         const WatchArea* hit = nullptr;
         for (const WatchArea& w : watches)
@@ -853,9 +854,22 @@ QRect CIndexWindow::StripPlace(const QRect& wanted, const std::vector<WatchArea>
                 hit = &w;
                 break;
             }
-        if (!hit)
-            return r.bottom() < floor ? r : wanted;
+        if (!hit) {
+            if (r.bottom() < floor)
+                return r;
+            break;
+        }
+        last = hit;
         r.moveTop(hit->frame.bottom() + 1);
+    }
+    // No room below the watch (a small screen, where the watch reaches the message window): the
+    // strip lies over the last rows on view of the watch it would have gone below, above the
+    // floor, rather than over the first rows the user works in.
+    if (last) {
+        QRect over = wanted;
+        over.moveBottom(std::min(floor - 1, last->columns.bottom()));
+        if (over.top() > wanted.top())
+            return over;
     }
     return wanted;
 }

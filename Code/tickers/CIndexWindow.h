@@ -117,7 +117,8 @@ public:
     };
     // The strip's default place: `wanted`, unless it lies over a market watch's columns; then at
     // the same right edge just below that market watch's frame, if it ends above `floor` (the
-    // order window's strip over the message window), else `wanted` after all.
+    // order window's strip over the message window), else over the last rows on view of that
+    // watch's columns, ending above the floor (`wanted` when even that is not lower).
     static QRect StripPlace(const QRect& wanted, const std::vector<WatchArea>& watches, int floor);
     static constexpr u8 kOrderLevel = 51;
     BOOL LoadSettings() override;

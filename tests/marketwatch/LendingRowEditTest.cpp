@@ -252,7 +252,7 @@ TEST_P(LendingRowEditTest, LendingSecurityWithoutTheDateAsksForItAndAddsNothing)
     EXPECT_TRUE(m_watch->GetGrid()->IsEditingRow());
     EXPECT_EQ(QApplication::focusWidget(), m_watch->Editor(col::SettlementDate));
     EXPECT_EQ(m_watch->GetRowToken(0), 0u);
-    EXPECT_EQ(m_watch->GetRowMessage(0), QString());
+    EXPECT_EQ(m_watch->GetRowMessage(0), QString::fromLatin1(CMarketWatch::kNoSettlementDateText));
     EXPECT_TRUE(m_handler.Registrations().empty());
 
     // The placeholder's word is no date either; the real date then completes the row.
@@ -322,6 +322,85 @@ TEST_P(LendingRowEditTest, SecurityListRecordsGoIntoRowsAsTheirOwnMarketsSecurit
     EXPECT_EQ(Cell(0, col::Instrument), QStringLiteral("ZORINS"));
     EXPECT_EQ(Cell(0, col::SettlementDate), QString::fromLatin1(kMaturity));
     EXPECT_EQ(Cell(1, col::SettlementDate), QString());
+}
+
+// Enter on a typed row whose field is missing or wrong adds nothing: the row says what is wrong
+// and the cursor stands in that field. A date the calendar does not have is refused as a date,
+// not as a security; a real date of a security not listed is told as such.
+TEST_P(LendingRowEditTest, TheRowSaysWhichFieldIsWrongAndWhy)
+{
+    const QString symbol = QString::fromLatin1(kSymbol), series = QString::fromLatin1(kSeries);
+    struct Case {
+        const char* name;
+        QString instrument, symbol, series, date;
+        int field;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"no such day", QStringLiteral("ZORINS"), symbol, series, QStringLiteral("31FEB2027"), col::SettlementDate,
+         CMarketWatch::kBadSettlementDateText},
+        {"no leap day in 2027", QStringLiteral("ZORINS"), symbol, series, QStringLiteral("29feb2027"),
+         col::SettlementDate, CMarketWatch::kBadSettlementDateText},
+        {"no such month", QStringLiteral("ZORINS"), symbol, series, QStringLiteral("25DEX2027"), col::SettlementDate,
+         CMarketWatch::kBadSettlementDateText},
+        {"not a date", QStringLiteral("ZORINS"), symbol, series, QStringLiteral("2512"), col::SettlementDate,
+         CMarketWatch::kBadSettlementDateText},
+        {"no date", QStringLiteral("ZORINS"), symbol, series, QString(), col::SettlementDate,
+         CMarketWatch::kNoSettlementDateText},
+        {"no symbol", QStringLiteral("ZORINS"), QString(), series, QString::fromLatin1(kMaturity), col::Symbol,
+         CMarketWatch::kNoSymbolText},
+        {"no series", QStringLiteral("EQUITY"), symbol, QString(), QString(), col::Series, CMarketWatch::kNoSeriesText},
+        {"no such instrument", QStringLiteral("ZQX"), symbol, series, QString(), col::Instrument,
+         CMarketWatch::kBadInstrumentText},
+        {"a leap day of no security", QStringLiteral("ZORINS"), symbol, series, QStringLiteral("29FEB2028"),
+         col::SettlementDate, CMarketWatch::kNoSecurityText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_watch->OnMarketWatchKey();
+        PumpAll();
+        m_watch->Editor(col::Instrument)->setText(c.instrument);
+        m_watch->FillCompletionLists(1, 0);
+        m_watch->Editor(col::Symbol)->setText(c.symbol);
+        m_watch->Editor(col::Series)->setText(c.series);
+        m_watch->Editor(col::SettlementDate)->setText(c.date);
+        m_watch->Editor(col::Symbol)->setFocus();
+        Press(Qt::Key_Return);
+        EXPECT_TRUE(m_watch->GetGrid()->IsEditingRow());
+        EXPECT_EQ(m_watch->GetRowMessage(0), QString::fromLatin1(c.said));
+        if (c.field != col::SettlementDate || c.said != CMarketWatch::kNoSecurityText)
+            EXPECT_EQ(QApplication::focusWidget(), m_watch->Editor(c.field));
+        EXPECT_EQ(m_watch->GetRowToken(0), 0u);
+    }
+    EXPECT_TRUE(m_handler.Registrations().empty());
+    EXPECT_TRUE(m_boxes.texts().empty());
+
+    // The real date then adds the security and the row's message goes.
+    m_watch->Editor(col::SettlementDate)->setText(QString::fromLatin1(kMaturity));
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(m_watch->GetGrid()->IsEditingRow());
+    EXPECT_EQ(m_watch->GetRowToken(0), u32(kLendingToken));
+    EXPECT_EQ(m_watch->GetRowMessage(0), QString());
+}
+
+// 10,000 characters typed into the instrument: the editor keeps no more than an instrument's
+// name holds, Tab moves on to the symbol, and Enter says the instrument is wrong and goes back to it.
+TEST_P(LendingRowEditTest, AFloodOfCharactersInTheInstrumentIsBoundedAndRefusedWithItsReason)
+{
+    m_watch->OnMarketWatchKey();
+    PumpAll();
+    ASSERT_EQ(QApplication::focusWidget(), m_watch->Editor(col::Instrument));
+    m_watch->Editor(col::Instrument)->clear();
+    Type(QString(10000, QLatin1Char('W')));
+    EXPECT_LE(m_watch->Editor(col::Instrument)->text().size(), 6);
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), m_watch->Editor(col::Symbol));
+    Type(QString::fromLatin1(kSymbol));
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(m_watch->GetGrid()->IsEditingRow());
+    EXPECT_EQ(m_watch->GetRowMessage(0), QString::fromLatin1(CMarketWatch::kBadInstrumentText));
+    EXPECT_EQ(QApplication::focusWidget(), m_watch->Editor(col::Instrument));
+    EXPECT_TRUE(m_handler.Registrations().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(InstrumentMaster, LendingRowEditTest, ::testing::Bool(),

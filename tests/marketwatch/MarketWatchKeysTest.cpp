@@ -15,6 +15,7 @@
 #include "WatchSession.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
@@ -87,6 +88,18 @@ public:
         kz::GlobalFree(block);
         return 1;
     }
+};
+
+// The session's list of short descriptors for the time of a test.
+class SessionShortDescriptors {
+public:
+    explicit SessionShortDescriptors(QComboBox* list) : m_before(gApp.m_pShortDescList) { gApp.m_pShortDescList = list; }
+    ~SessionShortDescriptors() { gApp.m_pShortDescList = m_before; }
+    SessionShortDescriptors(const SessionShortDescriptors&) = delete;
+    SessionShortDescriptors& operator=(const SessionShortDescriptors&) = delete;
+
+private:
+    QComboBox* m_before;
 };
 
 class MarketWatchKeysTest : public ::testing::Test {
@@ -167,6 +180,10 @@ protected:
 // told and the field stays; Esc there gives the row back untouched.
 TEST_F(MarketWatchKeysTest, EscInARowEditorTakesAShortDescriptorIntoTheRow)
 {
+    // The session's list holds the user's descriptors, as the logon loads them.
+    QComboBox descriptors;
+    descriptors.addItems({QStringLiteral("ALPHAQ"), QStringLiteral("BETAODD")});
+    const SessionShortDescriptors list(&descriptors);
     CMarketWatch& w = Open();
     CGridCtrl& g = *w.GetGrid();
     g.SetCurrentRow(3, 1);
@@ -182,6 +199,8 @@ TEST_F(MarketWatchKeysTest, EscInARowEditorTakesAShortDescriptorIntoTheRow)
     EXPECT_EQ(field->width(), 250);
     EXPECT_EQ(field->maxLength(), 15);
     EXPECT_EQ(field->x(), w.Editor(col::Instrument)->x()) << "laid over the instrument";
+    EXPECT_EQ(field->text(), QStringLiteral("ALPHAQ")) << "an empty row starts with the list's first";
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Short Descriptor"));
 
     // Unknown: told, and the field waits for another descriptor.
     field->setText(QStringLiteral("NOSUCH"));
@@ -214,6 +233,35 @@ TEST_F(MarketWatchKeysTest, EscInARowEditorTakesAShortDescriptorIntoTheRow)
     EXPECT_FALSE(w.Editor(col::Mkt)->isHidden());
     EXPECT_EQ(field->maxLength(), 10);
     EXPECT_EQ(m_boxes.texts().size(), 1u);
+}
+
+// Without a short descriptor in the session there is nothing a short-descriptor field could
+// offer or find: Esc in any of the row's editors gives the row back as it was, no editor stays
+// over it, and the arrows move the cursor at once.
+TEST_F(MarketWatchKeysTest, WithoutShortDescriptorsEscEndsTheRowEditAndTheArrowsMoveAtOnce)
+{
+    QComboBox none;
+    for (QComboBox* session : {static_cast<QComboBox*>(nullptr), &none})
+        for (int column : {col::Mkt, col::Instrument, col::Symbol, col::Series}) {
+            SCOPED_TRACE(testing::Message() << (session ? "an empty list" : "no list") << ", column " << column);
+            const SessionShortDescriptors list(session);
+            CMarketWatch& w = Open();
+            CGridCtrl& g = *w.GetGrid();
+            Add(2, "ALPHA");
+            g.SetCurrentRow(2, 1);
+            w.OnMarketWatchKey();
+            ASSERT_TRUE(g.IsEditingRow());
+            PressInEditor(column, Qt::Key_Escape);
+            EXPECT_FALSE(g.IsEditingRow());
+            for (int c = col::Mkt; c <= col::SettlementDate; ++c)
+                EXPECT_TRUE(w.Editor(c)->isHidden()) << "editor " << c << " left over the row";
+            EXPECT_EQ(w.GetRowToken(2), 11u);
+            EXPECT_EQ(g.GetCellText(2, col::Symbol), QStringLiteral("ALPHA"));
+            EXPECT_EQ(g.window()->focusWidget(), &g) << "the keyboard is back on the grid";
+            QTest::keyClick(&g, Qt::Key_Down);
+            EXPECT_EQ(g.GetCurrentRow(), 3);
+            EXPECT_TRUE(m_boxes.texts().empty());
+        }
 }
 
 // A row that is filled, or that the user makes current with the keys or the mouse, is the

@@ -51,6 +51,9 @@ protected:
         gApp.m_PaneNames = QStringList(5, QString());
         gApp.m_bRoutingHold = 0;
         gApp.m_MarketSession[0].m_bLoggedOn = 1;
+        // The settings below are the capital market's: the watch reads those of the current market,
+        // which the session keeps from whatever ran before.
+        gApp.m_nCurrentMarket = 0;
         gApp.m_lCurrentUserId = 4321;
         m_old = GetKovaPlusDB();
         SetKovaPlusDB(&m_db);

@@ -198,6 +198,44 @@ TEST_F(MarketWatchWindowTest, SuspendedSecurityShowsItsMessage)
     EXPECT_EQ(w.GetRowMessage(0), QString::fromLatin1(CMarketWatch::kExpelledText));
 }
 
+// A filled row typed over keeps saying why its edit was refused while its prices go on moving;
+// once the edit ends, the next prices take the message away as ever.
+TEST_F(MarketWatchWindowTest, AFilledRowBeingEditedKeepsItsRefusalWhileItsPricesMove)
+{
+    CMarketWatch& w = Open();
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "ALPHA", "EQ"), 0, 1, 0, 1, 0, 1), 0);
+    CMwUpdateBlock::Content c;
+    c.code = TC_BCAST_ONLY_MBP;
+    MWBESTPRICE b;
+    b.token = 11;
+    b.bookType = 1;
+    b.bestBuyPrice = 201;
+    b.bestSellPrice = 203;
+    b.lastTradedPrice = 202;
+    c.best.push_back(b);
+    CMWThrdHndResult r;
+    r.token = 11;
+    r.marketType = 1;
+    c.results.push_back(r);
+
+    w.GetGrid()->SetCurrentRow(0, 1);
+    w.OnMarketWatchKey();
+    w.Editor(col::Symbol)->clear();
+    EXPECT_FALSE(w.ValidateRowEditors());
+    const QString refusal = QString::fromLatin1(CMarketWatch::kNoSymbolText);
+    EXPECT_EQ(w.GetRowMessage(0), refusal);
+    Post(w, c);
+    EXPECT_EQ(w.GetRowMessage(0), refusal) << "the prices moved under the open edit";
+    EXPECT_EQ(Cell(w, 0, col::BuyPrice), QStringLiteral("2.01"));
+
+    w.GetGrid()->EndRowEdit(0);
+    w.ShowRowMessage(0, refusal);
+    b.bestBuyPrice = 199;
+    c.best = {b};
+    Post(w, c);
+    EXPECT_EQ(w.GetRowMessage(0), QString());
+}
+
 TEST_F(MarketWatchWindowTest, BestPricesChangeTheCellsWithTheirColours)
 {
     CMarketWatch& w = Open();

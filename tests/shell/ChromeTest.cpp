@@ -2,6 +2,7 @@
 #include "shell/CAppCommands.h"
 #include "shell/CKOVAMain.h"
 #include "shell/CMainFrameChrome.h"
+#include "shell/resources/Accelerators.h"
 #include "platform/KzMessageBox.h"
 #include "session/SessionCoreView.h"
 #include "core/CSysTime.h"
@@ -22,7 +23,9 @@
 #include <QScreen>
 #include <QGuiApplication>
 #include <QMdiArea>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -30,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 
 #include <cstring>
@@ -565,6 +569,53 @@ TEST_F(Chrome_, FrameCommandsForMenuBarToolbarAndDisplay)
     EXPECT_EQ(boxes.texts(), std::vector<QString>{"KovaZora has detected a resolution change! Settings will take "
                                                   "effect on reinvoking the application."});
     EXPECT_EQ(gApp.m_nScreenWidth, 1280);
+}
+
+// With the menu hidden while the session's keys are in force, the status line says how Ctrl+M
+// brings it back; with the menu shown, or at the logon window (where Ctrl+M does nothing), it
+// says nothing of it.
+TEST_F(Chrome_, WhileTheMenuIsHiddenTheStatusLineSaysHowToBringItBack)
+{
+    CKOVAMain frame;
+    frame.show();
+    CMDIChild* logon = CAppFactory().CreateByType(WindowType::Logon, TRUE);
+    ASSERT_NE(logon, nullptr);
+    logon->hide();
+    const QString hint = QString::fromLatin1(CKOVAMain::kMenuHintText);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool menu;
+        bool told;
+    };
+    const Step steps[] = {
+        {"a logon shows the user's menu", [&] { frame.SetAcceleratorTable(kAccelTableSession); frame.ShowMainMenu(true); }, true, false},
+        {"Menu Bar hides it", [&] { frame.OnCommand(CommandId::MenuBar); }, false, true},
+        {"Menu Bar shows it again", [&] { frame.OnCommand(CommandId::MenuBar); }, true, false},
+        {"Menu Bar hides it once more", [&] { frame.OnCommand(CommandId::MenuBar); }, false, true},
+        {"back at the logon window", [&] { frame.SetAcceleratorTable(kAccelTableLogon); }, false, false},
+        {"a logon of a user without the menu", [&] { frame.SetAcceleratorTable(kAccelTableSession); frame.ShowMainMenu(false); }, false, true},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        QApplication::processEvents();
+        EXPECT_EQ(frame.menuWidget() == frame.MainMenuBar(), step.menu) << step.name;
+        EXPECT_EQ(frame.MenuHint(), step.told ? hint : QString()) << step.name;
+        auto* bar = frame.findChild<QStatusBar*>();
+        auto* label = bar ? bar->findChild<QLabel*>(QStringLiteral("MenuBarHint")) : nullptr;
+        EXPECT_EQ(label && label->isVisible(), step.told) << step.name;
+        // The status line takes room only while it has something to say.
+        EXPECT_EQ(bar && bar->isVisible(), step.told) << step.name;
+    }
+    // A passing notice with the menu shown: the line comes for it and goes with it.
+    frame.OnCommand(CommandId::MenuBar);
+    ASSERT_EQ(frame.MenuHint(), QString());
+    frame.ShowStatusText(QStringLiteral("a notice"));
+    auto* bar = frame.findChild<QStatusBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    bar->clearMessage();
+    EXPECT_FALSE(bar->isVisible());
 }
 
 class TakingView : public CMDIChildView {

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -583,6 +584,39 @@ TEST_F(Commands, TickersHideAndShowDockingTheLendingMarketsBelowTheCapitalMarket
     CAppCommands::OnCommand(CommandId::ZORATicker);
     EXPECT_FALSE(zora->isHidden());
     EXPECT_TRUE(boxes.texts().empty());
+}
+
+// A strip shown by its key stands beside the work: the window that had the keyboard keeps it and
+// stays the active one, and the strip joins no order of activated frames.
+TEST_F(Commands, StripsShownByTheirKeysLeaveTheKeyboardWhereItWas)
+{
+    QWidget* top = m_area.window();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    gApp.m_bTrackActivation = 1;
+    CMDIChild* work = MakeFrame(WindowType::MBP, WS_CHILD | WS_VISIBLE, QRect(0, 80, 400, 300));
+    ASSERT_NE(work, nullptr);
+    work->show();
+    m_area.setActiveSubWindow(work);
+    work->GetCurrentView()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), work->GetCurrentView());
+    for (const int type : {int(WindowType::IndexWindow), int(WindowType::CMTicker), int(WindowType::ZORATicker)}) {
+        SCOPED_TRACE(testing::Message() << "window type " << type);
+        CMDIChild* strip = MakeFrame(type, WS_CHILD, QRect(500, 0, 300, 25));
+        ASSERT_NE(strip, nullptr);
+        strip->hide();
+        gApp.m_FrameZOrder.clear();
+        EXPECT_TRUE(CAppCommands::OnCommand(type == WindowType::IndexWindow ? CommandId::IndexWindow
+                                            : type == WindowType::CMTicker  ? CommandId::CMTicker
+                                                                            : CommandId::ZORATicker));
+        QApplication::processEvents();
+        EXPECT_TRUE(strip->isVisible());
+        EXPECT_EQ(m_area.activeSubWindow(), work);
+        EXPECT_EQ(QApplication::focusWidget(), work->GetCurrentView());
+        EXPECT_FALSE(gApp.m_FrameZOrder.contains(strip->GetSafeHwnd()));
+        strip->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(Commands, TickerKeysDoNothingBeforeTheTickersExist)

@@ -6,6 +6,8 @@
 #include "shell/CUtilWindows.h"
 #include "core/WindowTypes.h"
 
+#include <functional>
+
 namespace kzt_positions_test {
 
 namespace {
@@ -232,6 +234,80 @@ TEST_F(PositionTest, DefaultWindowRectAndBars)
     m_host.m_bToolbar = true;
     m_host.m_nToolbarHeight = 24;
     EXPECT_EQ(util.GetTopBarsHeight(), 24 + ScreenMetrics::Get().cyMenu + 26 + 1);
+}
+
+// A market watch docked below the ticker strips follows their lower edge both ways; one the user
+// placed lower, or higher beside them, stays where it is.
+TEST_F(PositionTest, AMarketWatchBelowTheStripsFollowsThemAsTheyAreSwitchedOnAndOff)
+{
+    CAppFactory factory;
+    CMDIChild* cm = factory.CreateCMTickerWindow(TRUE);
+    CMDIChild* zora = factory.CreateZORATickerWindow(TRUE);
+    CMDIChild* docked = factory.CreateMarketWatchWindow(TRUE);
+    ASSERT_TRUE(cm && zora && docked);
+    CMDIChild* lower = MakeFrame(WindowType::MarketWatch, WS_CHILD | WS_VISIBLE, QRect(0, 300, 400, 200));
+    ASSERT_NE(lower, nullptr);
+    cm->setGeometry(0, 0, ClientWidth(), 23);
+    docked->setGeometry(0, 23, 600, 400);
+    lower->setGeometry(0, 300, 400, 200);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int top;
+    };
+    const Step steps[] = {
+        {"the lending strip shown below the other", [&] { zora->setGeometry(0, 20, ClientWidth(), 23); zora->show(); }, 43},
+        {"the lending strip hidden", [&] { zora->hide(); }, 23},
+        {"the capital market's strip hidden", [&] { cm->hide(); }, 0},
+        {"the capital market's strip shown", [&] { cm->show(); }, 23},
+    };
+    for (const Step& step : steps) {
+        const int before = CPosition().StripsBottom();
+        step.act();
+        CPosition().FollowStrips(before);
+        EXPECT_EQ(docked->geometry(), QRect(QPoint(0, step.top), QPoint(599, 422))) << step.name;
+        EXPECT_EQ(lower->geometry(), QRect(0, 300, 400, 200)) << step.name;
+    }
+}
+
+// The client area shrinks and grows back: the message window stands at its foot each time, a
+// window across its width stays across it, one at its right edge stays there, one inside it stays
+// put and one larger than it shrinks into it.
+TEST_F(PositionTest, WindowsFollowTheClientAreaAsItChangesSize)
+{
+    CAppFactory factory;
+    CMDIChild* messages = factory.CreateMessageWindow(TRUE);
+    ASSERT_NE(messages, nullptr);
+    CPosition().Place(WindowType::MessageWindow);
+    const QSize whole = m_host.GetClientRect().size();
+    CMDIChild* across = MakeFrame(WindowType::CMTicker, WS_CHILD | WS_VISIBLE, QRect(-2, 1, whole.width() + 4, 23));
+    CMDIChild* right = MakeFrame(WindowType::IndexWindow, WS_CHILD | WS_VISIBLE, QRect(whole.width() - 249, 40, 249, 26));
+    CMDIChild* inside = MakeFrame(WindowType::MBP, WS_CHILD | WS_VISIBLE, QRect(100, 100, 300, 200));
+    CMDIChild* large = MakeFrame(WindowType::OrderWindow, WS_CHILD | WS_VISIBLE, QRect(20, 30, 900, 640));
+    ASSERT_TRUE(across && right && inside && large);
+    for (CMDIChild* f : {across, right, inside, large})
+        f->setMinimumSize(10, 10);
+    across->setGeometry(-2, 1, whole.width() + 4, 23);
+    right->setGeometry(whole.width() - 249, 40, 249, 26);
+    inside->setGeometry(100, 100, 300, 200);
+    large->setGeometry(20, 30, 900, 640);
+    const int gap = whole.height() - messages->geometry().bottom();
+
+    for (const QSize area : {QSize(700, 450), QSize(1000, 700)}) {
+        const QSize before = m_host.GetClientRect().size();
+        m_area.resize(m_area.size() + (area - before));
+        const QSize client = m_host.GetClientRect().size();
+        ASSERT_EQ(client, area);
+        CPosition().FollowClientArea(before);
+        EXPECT_EQ(messages->geometry().bottom(), client.height() - gap) << area.width();
+        EXPECT_EQ(messages->width(), client.width()) << area.width();
+        EXPECT_EQ(across->geometry(), QRect(-2, 1, client.width() + 4, 23)) << area.width();
+        EXPECT_EQ(right->geometry(), QRect(client.width() - 249, 40, 249, 26)) << area.width();
+        EXPECT_EQ(inside->geometry(), QRect(100, 100, 300, 200)) << area.width();
+        const QRect room = QRect(QPoint(0, 0), client).adjusted(-4, -4, 4, 4);
+        EXPECT_TRUE(room.contains(large->geometry())) << area.width() << ": " << large->x() << "," << large->y() << " "
+                                                      << large->width() << "x" << large->height();
+    }
 }
 
 } // namespace kzt_positions_test

@@ -24,7 +24,13 @@ struct Endpoint : KzWindow {
 
 class SessionTest : public ::testing::Test {
 protected:
-    void SetUp() override { gApp.ResetForTest(); }
+    void SetUp() override
+    {
+        // The window-order tests fill the session's lists with stand-in pointers: no hook that a
+        // test before this one installed for real frames may look at them.
+        CAppSession::SetFrameOrderOps({});
+        gApp.ResetForTest();
+    }
     void TearDown() override
     {
         CAppSession::SetFrameOrderOps({});

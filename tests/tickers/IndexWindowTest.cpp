@@ -203,7 +203,8 @@ TEST(IndexWindowLayoutTest, FullDisplayHeightAndScrollRange)
 
 // The strip's default place beside the market watches on view: right of columns that end short
 // of the screen's edge it stays; over columns that reach it, it goes just below the watch's frame,
-// as long as it ends above the order window's strip (the floor).
+// as long as it ends above the order window's strip (the floor); without that room it lies over
+// the watch's last rows on view above the floor, never over the first rows.
 TEST(IndexWindowLayoutTest, TheStripLeavesTheMarketWatchsColumnsVisible)
 {
     const QRect wanted(QPoint(1031, 92), QPoint(1279, 117));
@@ -222,7 +223,8 @@ TEST(IndexWindowLayoutTest, TheStripLeavesTheMarketWatchsColumnsVisible)
         {"columns ending left of the strip", {narrow}, 888, 92},
         {"columns reaching the edge", {wide}, 888, 708},
         {"just room above the floor", {wide}, 734, 708},
-        {"no room above the floor", {wide}, 733, 92},
+        {"no room above the floor", {wide}, 733, 665},
+        {"no room below a watch reaching the floor", {wide}, 600, 574},
         {"a second watch below the first", {wide, below}, 888, 801},
         {"the second watch's columns short of the strip", {wide, aside}, 888, 708},
         {"a watch without columns", {{watchFrame, QRect()}}, 888, 92},
@@ -231,8 +233,10 @@ TEST(IndexWindowLayoutTest, TheStripLeavesTheMarketWatchsColumnsVisible)
         const QRect placed = CIndexWindow::StripPlace(wanted, c.watches, c.floor);
         EXPECT_EQ(placed, wanted.translated(0, c.top - wanted.top())) << c.what;
         if (placed != wanted) {
+            EXPECT_LT(placed.bottom(), c.floor) << c.what;
             for (const CIndexWindow::WatchArea& w : c.watches)
-                EXPECT_FALSE(placed.intersects(w.columns)) << c.what;
+                if (placed.intersects(w.columns))
+                    EXPECT_GT(placed.top(), w.columns.top() + w.columns.height() / 2) << c.what << ": over the first rows";
         }
     }
 }

@@ -368,9 +368,9 @@ TEST_F(MarketTickerTest, AppliedColoursRepaintEachTicker)
     }
 }
 
-// A theme gives the ticker its direction and mode back; null means leftwards and automatic, and a
-// block shorter than both is refused.
-TEST_F(MarketTickerTest, ThemeStateSetsDirectionAndModeAndNullRestoresTheDefaults)
+// A theme gives the ticker its direction and mode back; null applies the block the ticker holds
+// (the one it last gave), and a block shorter than both is refused.
+TEST_F(MarketTickerTest, ThemeStateSetsDirectionAndModeAndNullAppliesTheBlockTheTickerHolds)
 {
     m_cm.resize(300, 20);
     m_cm.Queue().SetMode(CTickerQueue::Manual);
@@ -394,9 +394,27 @@ TEST_F(MarketTickerTest, ThemeStateSetsDirectionAndModeAndNullRestoresTheDefault
     EXPECT_EQ(m_zora.Queue().Direction(), -1);
     EXPECT_EQ(m_zora.Queue().Mode(), CTickerQueue::Automatic);
 
+    m_cm.Queue().SetMode(CTickerQueue::Automatic);
+    m_cm.Queue().SetDirection(-1, 0, 299);
     EXPECT_TRUE(m_cm.ApplyThemeState(nullptr, 0));
-    EXPECT_EQ(m_cm.Queue().Direction(), -1);
-    EXPECT_EQ(m_cm.Queue().Mode(), CTickerQueue::Automatic);
+    EXPECT_EQ(m_cm.Queue().Direction(), 1);
+    EXPECT_EQ(m_cm.Queue().Mode(), CTickerQueue::Manual);
+}
+
+// A new ticker runs leftwards and automatic; its default placement makes its state block leftwards
+// and manual, which a theme without a block for it (a first logon's) then applies.
+TEST_F(MarketTickerTest, TheDefaultPlacementsStateIsManualAndAThemeWithoutABlockAppliesIt)
+{
+    for (CGTicker* t : {static_cast<CGTicker*>(&m_cm), static_cast<CGTicker*>(&m_zora)}) {
+        t->resize(300, 20);
+        t->Queue().SetDirection(1, 0, 299);
+        EXPECT_EQ(t->Queue().Mode(), CTickerQueue::Automatic);
+        t->GetDefaultPlacement();
+        EXPECT_EQ(t->Queue().Mode(), CTickerQueue::Automatic) << "only a theme applies the block";
+        EXPECT_TRUE(t->ApplyThemeState(nullptr, 0));
+        EXPECT_EQ(t->Queue().Direction(), -1);
+        EXPECT_EQ(t->Queue().Mode(), CTickerQueue::Manual);
+    }
 }
 
 } // namespace
