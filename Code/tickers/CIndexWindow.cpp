@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTextStream>
 #include <QToolButton>
@@ -91,6 +92,9 @@ CIndexWindow::CIndexWindow()
         }
         m_pScroll->setSliderPosition(m_nScrollPos);
     });
+    // The indicator column holds one sign; it is at least as wide as the font draws it with the
+    // cell's margins, or the sign is cut to a sliver.
+    m_nColWidth[2] = std::max(m_nColWidth[2], IndicatorWidth());
     for (int c = 0; c < 4; ++c)
         m_pGrid->setColumnWidth(c, m_nColWidth[c]);
     m_btnUp = new QToolButton(this);
@@ -413,6 +417,9 @@ void CIndexWindow::SetShortDisplay(bool shortDisplay)
 
 void CIndexWindow::PlaceChildren()
 {
+    // The grid's font may have come from a theme since the columns were sized.
+    if (!m_pGrid->isColumnHidden(2) && m_pGrid->columnWidth(2) < IndicatorWidth())
+        m_pGrid->setColumnWidth(2, IndicatorWidth());
     const QRect r = rect();
     if (IsShortDisplay()) {
         // One row, whatever room the frame leaves below it.
@@ -645,6 +652,13 @@ QString CIndexWindow::GetRowLayout() const
     return pairs.join(',');
 }
 
+int CIndexWindow::IndicatorWidth() const
+{
+    const int margins = 2 * (m_pGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_pGrid) + 1);
+    const QFontMetrics fm(m_pGrid->font());
+    return std::max(fm.horizontalAdvance(QLatin1Char('+')), fm.horizontalAdvance(QLatin1Char('-'))) + margins + 1;
+}
+
 void CIndexWindow::ApplyColumnLayout(const QString& text)
 {
     for (const QString& pair : text.split(',', Qt::SkipEmptyParts)) {
@@ -658,7 +672,7 @@ void CIndexWindow::ApplyColumnLayout(const QString& text)
         const bool hide = w == 0 && c != 1;
         m_pGrid->setColumnHidden(c, hide);
         if (!hide)
-            m_pGrid->setColumnWidth(c, w == 0 ? m_nColWidth[c] : w);
+            m_pGrid->setColumnWidth(c, w == 0 ? m_nColWidth[c] : (c == 2 ? std::max(w, IndicatorWidth()) : w));
     }
 }
 

@@ -158,6 +158,8 @@ private:
     bool m_bGridLines = true;
     bool m_bBcastReceived = false;
     int m_nColWidth[4] = {90, 60, 13, 60};
+    // The least width that shows the indicator column's sign whole at the grid's font.
+    int IndicatorWidth() const;
     INDEX_WINDOW_LAYOUT m_Layout;
     QScrollBar* m_pScroll = nullptr;
     int m_nScrollPos = 0;
