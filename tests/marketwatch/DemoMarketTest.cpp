@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -161,6 +162,14 @@ protected:
         demo.reset();
     }
 
+    // The message-area download (7000) of a market, as the terminal asks for it after its logon.
+    void AskForTheMessageArea(int market)
+    {
+        Bytes download = TestHost::MakeMessage(7000, 46);
+        download[6] = ' ';
+        channels[market]->Send(download.data(), download.size());
+    }
+
     // The one answer of `code` to a request on a market's channel.
     Bytes Ask(int market, const Bytes& request, int16_t answer)
     {
@@ -288,6 +297,118 @@ TEST_F(DemoMarketTest, TheCapitalMarketsAnswersAreItsBroadcastFiguresToo)
     EXPECT_EQ(Read(byOrder).I32(102), firstBuy.price);
 }
 
+TEST_F(DemoMarketTest, AfterTheFlagshipsCourseEveryIndexsDayFollowsAsTheBroadcastsOfItsMinutes)
+{
+    const auto indices = demo->Stream()->Indices();
+    ASSERT_EQ(indices.size(), 3u);
+    const size_t minutes = indices[1].points.size();
+    for (const DemoFeed::Index& index : indices)
+        ASSERT_EQ(index.points.size(), minutes) << "a value of every index each minute";
+    ASSERT_GT(minutes, 0u);
+    AskForTheMessageArea(0);
+    const auto got = channels[0]->Until(7207, int(minutes));
+    std::map<std::string, std::vector<std::pair<uint32_t, int32_t>>> sent;
+    std::map<std::string, DemoFeed::Index> last;
+    bool flagship = false;
+    for (const Bytes& m : got) {
+        const int16_t code = hostmsg::GetTransactionCode(m.data());
+        flagship = flagship || code == 1201;
+        if (code != 7207)
+            continue;
+        EXPECT_TRUE(flagship) << "after the flagship's course";
+        ASSERT_EQ(m.size(), 40u + 72u * size_t(Read(m).I16(38)));
+        for (int i = 0; i < Read(m).I16(38); ++i) {
+            const size_t r = 40 + 72 * size_t(i);
+            std::string name(reinterpret_cast<const char*>(m.data() + r), strnlen(reinterpret_cast<const char*>(m.data() + r), 22));
+            while (!name.empty() && name.back() == ' ')
+                name.pop_back();
+            // In the order of the live broadcasts, the flagship first.
+            EXPECT_EQ(name, indices[size_t(i)].figures.name);
+            // Each value at its minute, which the terminal stores as the value's time.
+            sent[name].emplace_back(hostmsg::GetLogTime(m.data()), Read(m).I32(r + 22));
+            DemoFeed::Index& seen = last[name];
+            seen.figures.high = Read(m).I32(r + 26);
+            seen.figures.low = Read(m).I32(r + 30);
+            seen.figures.prevClose = Read(m).I32(r + 38);
+        }
+    }
+    for (size_t i = 0; i < indices.size(); ++i) {
+        SCOPED_TRACE(indices[i].figures.name);
+        EXPECT_EQ(sent[indices[i].figures.name], indices[i].points);
+        // The last minute's figures are the day's so far.
+        EXPECT_EQ(last[indices[i].figures.name].figures.high, indices[i].figures.high);
+        EXPECT_EQ(last[indices[i].figures.name].figures.low, indices[i].figures.low);
+        EXPECT_EQ(last[indices[i].figures.name].figures.prevClose, indices[i].figures.prevClose);
+    }
+}
+
+TEST_F(DemoMarketTest, AManagersLimitsSheetFindsTheMembersBranchesAndTheirLimits)
+{
+    // The branch list (5122) of member DEMO1 on the lending market.
+    Bytes list = TestHost::MakeMessage(5122, 44);
+    list[6] = list[7] = ' ';
+    std::memcpy(list.data() + 38, "DEMO1", 5);
+    const Bytes branches = Ask(1, list, 5123);
+    ASSERT_FALSE(branches.empty()) << "the branch list is answered";
+    ASSERT_EQ(hostmsg::GetErrorCode(branches.data()), 0);
+    const int count = Read(branches).U16(38);
+    ASSERT_GE(count, 2);
+    ASSERT_EQ(branches.size(), 46u + 2u * size_t(count));
+    std::vector<uint16_t> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(Read(branches).U16(46 + 2 * size_t(i)));
+    EXPECT_EQ(ids.front(), 1) << "the demo users' branch";
+
+    // Each branch's limits (5124), named; a branch the member does not have is refused with
+    // its text.
+    struct Case { uint16_t branch; int16_t error; };
+    std::vector<Case> cases;
+    for (uint16_t id : ids)
+        cases.push_back({id, 0});
+    cases.push_back({999, 16054});
+    for (const Case c : cases) {
+        SCOPED_TRACE(c.branch);
+        Bytes query = TestHost::MakeMessage(5124, 102);
+        query[6] = query[7] = ' ';
+        std::memcpy(query.data() + 38, "DEMO1", 5);
+        hostmsg::ByteWriter(query).U16(68, c.branch);
+        const Bytes limits = Ask(1, query, 5125);
+        ASSERT_FALSE(limits.empty());
+        EXPECT_EQ(hostmsg::GetErrorCode(limits.data()), c.error);
+        if (c.error != 0) {
+            ASSERT_EQ(limits.size(), 178u);
+            EXPECT_NE(std::string(reinterpret_cast<const char*>(limits.data() + 50), 128).find_first_not_of(' '), std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(limits.size(), 102u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(limits.data() + 38), 5), "DEMO1");
+        EXPECT_EQ(Read(limits).U16(68), c.branch);
+        EXPECT_NE(limits[43], ' ') << "a branch name";
+        EXPECT_NE(Read(limits).F64(70), 0.0) << "a buy limit, or unlimited";
+        EXPECT_NE(Read(limits).F64(86), 0.0) << "a sell limit, or unlimited";
+    }
+
+    // A user's limits (5128) carry the user's branch and its limits beside the user's own.
+    Bytes user = TestHost::MakeMessage(5128, 140);
+    user[6] = user[7] = ' ';
+    std::memcpy(user.data() + 38, "DEMO1", 5);
+    hostmsg::ByteWriter(user).U32(72, 2004);
+    const Bytes userLimits = Ask(1, user, 5129);
+    ASSERT_EQ(userLimits.size(), 140u);
+    EXPECT_EQ(hostmsg::GetErrorCode(userLimits.data()), 0);
+    EXPECT_EQ(Read(userLimits).U16(44), 1);
+    EXPECT_EQ(Read(userLimits).U32(72), 2004u);
+    Bytes branch1 = TestHost::MakeMessage(5124, 102);
+    std::memcpy(branch1.data() + 38, "DEMO1", 5);
+    hostmsg::ByteWriter(branch1).U16(68, 1);
+    const Bytes first = Ask(1, branch1, 5125);
+    ASSERT_EQ(first.size(), 102u);
+    EXPECT_EQ(Read(userLimits).F64(76), Read(first).F64(70)) << "the branch's buy limit";
+    EXPECT_EQ(Read(userLimits).F64(108), Read(first).F64(86)) << "the branch's sell limit";
+    const double branchBuy = Read(first).F64(70), userBuy = Read(userLimits).F64(92);
+    EXPECT_TRUE(branchBuy == -1.0 || (userBuy != -1.0 && userBuy <= branchBuy)) << "inside its branch's";
+}
+
 class DemoMarketOfAMemberTest : public DemoMarketTest {
 protected:
     DemoMarketOfAMemberTest() { securities = 4000; }
@@ -328,9 +449,7 @@ TEST_F(DemoMarketTest, AfterAMarketsMessageAreaTheHostSendsTheFlagshipIndexsDayS
     ASSERT_FALSE(indices.empty());
     const auto& points = indices.front().points;
     ASSERT_FALSE(points.empty());
-    Bytes download = TestHost::MakeMessage(7000, 46);
-    download[6] = ' ';
-    channels[0]->Send(download.data(), download.size());
+    AskForTheMessageArea(0);
     const auto got = channels[0]->Until(1201, int((points.size() + 99) / 100));
     std::vector<std::pair<uint32_t, int32_t>> sent;
     bool trailer = false;

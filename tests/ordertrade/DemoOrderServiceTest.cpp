@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <tuple>
 
@@ -60,11 +61,12 @@ protected:
         demo.reset();
     }
 
-    // A regular-lot order of the demo's first lending security, as the order window leaves it.
-    static ORDER_RECORD Order(int side, const char* quantity, const char* price)
+    // A regular-lot order of a demo lending security (the first unless named), as the order
+    // window leaves it.
+    static ORDER_RECORD Order(int side, const char* quantity, const char* price, const char* symbol = "ZDEMO00001")
     {
         ORDER_RECORD r = NewOrder();
-        SetText(r.szSymbol, "ZDEMO00001");
+        SetText(r.szSymbol, symbol);
         SetText(r.szSeries, "SL");
         SetText(r.szQuantity, quantity);
         SetText(r.szPrice, price);
@@ -102,6 +104,60 @@ protected:
         EXPECT_EQ(Build(change, &stored), COrderRequestBuilder::kBuilt);
         channel->Send(msg, sizeof msg);
         return channel->Until(last);
+    }
+
+    // The host's order status of an order (1031), asked as the order status window asks.
+    Bytes OrderStatus(double orderNo)
+    {
+        Bytes ask = TestHost::MakeMessage(1030, 56);
+        hostmsg::ByteWriter(ask).F64(48, orderNo);
+        channel->Send(ask.data(), ask.size());
+        const auto got = channel->Until(1031);
+        return got.empty() ? Bytes{} : got.back();
+    }
+
+    // Every activity of the first lending security as the host pages it (1050: the first page,
+    // then page after page down from the last row shown until one comes back empty).
+    struct Activity
+    {
+        double orderNo = 0;
+        int16_t side = 0;
+        uint32_t qty = 0;
+        int32_t price = 0;      // as sent: negated for a buy
+        uint32_t tradeNo = 0;
+        std::string indicator;
+    };
+    std::vector<Activity> ActivityLog()
+    {
+        std::vector<Activity> out;
+        Bytes ask = TestHost::MakeMessage(1050, 86);
+        hostmsg::ByteWriter(ask).U32(38, 150001).I16(42, 1).I16(50, 12).U32(52, uint32_t(session.m_lUserId));
+        std::memcpy(ask.data() + 44, "BRK01", 5);
+        std::memcpy(ask.data() + 56, "ALL       ", 10);
+        ask[66] = '0';
+        std::memset(ask.data() + 76, ' ', 8);
+        ask[84] = 'H';
+        for (int page = 0; page < 50; ++page) {
+            channel->Send(ask.data(), ask.size());
+            const auto got = channel->Until(1051);
+            if (got.empty() || hostmsg::GetErrorCode(got.back().data()) != 0)
+                break;
+            const Bytes& m = got.back();
+            hostmsg::ByteReader r(m.data(), m.size());
+            const int n = r.I16(38);
+            if (n <= 0 || m.size() < 40 + 60 * size_t(n))
+                break;
+            for (int i = 0; i < n; ++i) {
+                const size_t at = 40 + 60 * size_t(i);
+                out.push_back({r.F64(at + 6), r.I16(at + 14), r.U32(at + 16), r.I32(at + 20), r.U32(at + 42),
+                               std::string(reinterpret_cast<const char*>(m.data() + at + 46), 2)});
+            }
+            const size_t last = 40 + 60 * size_t(n - 1);
+            std::memcpy(ask.data() + 68, m.data() + last + 6, 8);
+            std::memcpy(ask.data() + 76, m.data() + last + 52, 8);
+            ask[84] = 'D';
+        }
+        return out;
     }
 
     // What the exchange received last on the lending market.
@@ -335,6 +391,111 @@ TEST_F(DemoOrderServiceTest, EveryAnswerCarriesTheOrdersUserIdAndHostReferencesW
     EXPECT_TRUE(std::equal(sent.begin() + 142, sent.begin() + 146, first[1].begin() + 142));
 }
 
+TEST_F(DemoOrderServiceTest, TheActivityLogAnswersEachTradeAsATradeOfItsSideAfterItsOrdersEntry)
+{
+    // Eight bids of another security come first, so that the activities of the orders that
+    // trade here are numbered past nine in the host's paging keys.
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(AnswerCodes(Enter(Order(1, "1", "100.25", "ZDEMO00002"), 2073)), (std::vector<int16_t>{2001, 2073}));
+    // A borrow that takes the house's 30 offered, and a lend of 40 that takes the house's 30 bid
+    // and whose immediate-or-cancel rest is cancelled.
+    const auto borrow = Enter(Order(1, "30", "100.50"), 2222);
+    ASSERT_EQ(AnswerCodes(borrow), (std::vector<int16_t>{2001, 2073, 2222}));
+    ORDER_RECORD ioc = Order(2, "40", "99.00");
+    ioc.nValidity = 2;
+    const auto lend = Enter(ioc, 2075);
+    ASSERT_EQ(AnswerCodes(lend), (std::vector<int16_t>{2001, 2073, 2222, 2075}));
+    ldb_order_info bought{}, sold{};
+    ASSERT_TRUE(COTHostHelperZORA::ConvertTradeConfirmation(AnswerView(borrow[2]), &bought));
+    ASSERT_TRUE(COTHostHelperZORA::ConvertTradeConfirmation(AnswerView(lend[2]), &sold));
+
+    const auto log = ActivityLog();
+    ASSERT_EQ(log.size(), 2u + 3u);
+    struct Row { const char* indicator; uint32_t tradeNo; uint32_t qty; int32_t price; };
+    struct Case { const char* what; double orderNo; std::vector<Row> rows; };
+    const Case cases[] = {
+        {"borrow", bought.order_no, {{"  ", 0, 30, -10050}, {"B ", uint32_t(bought.trade_no), 30, -10050}}},
+        {"lend", sold.order_no, {{"  ", 0, 40, 9900}, {"S ", uint32_t(sold.trade_no), 30, 10000}, {"OC", 0, 40, 9900}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Activity> rows;
+        for (const Activity& a : log)
+            if (a.orderNo == c.orderNo)
+                rows.push_back(a);
+        ASSERT_EQ(rows.size(), c.rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rows[i].indicator, c.rows[i].indicator);
+            EXPECT_EQ(rows[i].tradeNo, c.rows[i].tradeNo);
+            EXPECT_EQ(rows[i].qty, c.rows[i].qty);
+            EXPECT_EQ(rows[i].price, c.rows[i].price);
+        }
+    }
+}
+
+TEST_F(DemoOrderServiceTest, ABadOrderIsRefusedWithTheErrorWhoseTextSaysWhatIsWrong)
+{
+    // The order as the window builds it, then one field spoilt as a faulty sender would.
+    struct Case { const char* what; size_t at; int width; int32_t value; int16_t error; };
+    const Case cases[] = {
+        {"a side neither buy nor sell", 92, 2, 3, 16056},          // "Program Error."
+        {"a book the market does not have", 90, 2, 9, 16052},      // "Function Not Available"
+        {"no volume", 106, 4, 0, 16462},                           // "Invalid Volume"
+        {"no volume remaining", 102, 4, 0, 16461},                 // "Invalid Total Volume Remaining"
+        {"disclosed volumes that differ", 98, 4, 7, 16460},        // "Invalid Disclosed Quantity"
+        {"a suspension mark other than N", 71, 1, 'X', 16459},     // "Invalid Security Suspended Indicator"
+        {"a price above the band", 114, 4, 11005, 16567},          // "Price out of operating range."
+        {"a price below the band", 114, 4, 8995, 16567},
+        {"a price between ticks", 114, 4, 10022, 16283},           // "...not a multiple of tick size."
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Build(Order(1, "10", "100.25")), COrderRequestBuilder::kBuilt);
+        hostmsg::ByteWriter w(msg, sizeof msg);
+        if (c.width == 4)
+            w.I32(c.at, c.value);
+        else if (c.width == 2)
+            w.I16(c.at, int16_t(c.value));
+        else
+            msg[c.at] = u8(c.value);
+        channel->Send(msg, sizeof msg);
+        const auto answers = channel->Until(2072);
+        ASSERT_EQ(AnswerCodes(answers), (std::vector<int16_t>{2072}));
+        EXPECT_EQ(OrderReplyFields::Read(AnswerView(answers[0])).error, c.error);
+    }
+    // An order without a validity is good till a date, which the market does not take.
+    ASSERT_EQ(Build(Order(1, "10", "100.25")), COrderRequestBuilder::kBuilt);
+    uint16_t flags = 0;
+    std::memcpy(&flags, msg + 138, 2);
+    flags &= uint16_t(~(0x4 | 0x8 | 0x10));
+    std::memcpy(msg + 138, &flags, 2);
+    channel->Send(msg, sizeof msg);
+    const auto gtd = channel->Until(2072);
+    ASSERT_EQ(AnswerCodes(gtd), (std::vector<int16_t>{2072}));
+    EXPECT_EQ(OrderReplyFields::Read(AnswerView(gtd[0])).error, 16465); // "GTC / GTD Orders are not allowed"
+    EXPECT_TRUE(demo->Orders()->MemberOrders().empty()) << "nothing refused rests";
+
+    // A change that breaks the rules is refused on its own terms too: the modification with
+    // 2042, the cancellation with the notice 2292.
+    const auto entered = Enter(Order(1, "10", "100.25"), 2073);
+    ASSERT_EQ(AnswerCodes(entered), (std::vector<int16_t>{2001, 2073}));
+    const ORDER_RECORD stored = Remember(Order(1, "10", "100.25"), entered[1]);
+    struct Change { int mode; size_t at; int32_t value; int16_t answer, error; };
+    for (const Change c : {Change{3, 102, 0, 2042, 16461}, Change{4, 94, 5, 2292, 16460}}) {
+        SCOPED_TRACE(c.mode);
+        ORDER_RECORD change = stored;
+        change.nMode = c.mode;
+        ASSERT_EQ(Build(change, &stored), COrderRequestBuilder::kBuilt);
+        hostmsg::ByteWriter(msg, sizeof msg).I32(c.at, c.value);
+        channel->Send(msg, sizeof msg);
+        const auto answers = channel->Until(c.answer);
+        ASSERT_EQ(AnswerCodes(answers), (std::vector<int16_t>{c.answer}));
+        EXPECT_EQ(OrderReplyFields::Read(AnswerView(answers[0])).error, c.error);
+    }
+    EXPECT_TRUE(demo->Orders()->MemberOrders().at(0).open) << "the order stands as it was";
+}
+
 TEST_F(DemoOrderServiceTest, OrdersOfTwoUsersThatCrossTradeAtTheRestingPrice)
 {
     // One user bids 20 at 100.25 (nothing of the house's crosses it); another sells 15 at 100.20.
@@ -472,6 +633,61 @@ TEST_F(DemoOrderRefillTest, AnOrderMeetingTheSameUsersOrderIsHandledAsTheUsersSe
     }
 }
 
+TEST_F(DemoOrderRefillTest, TheHouseComesBackAndTradesWithAnOrderRestingBeyondItsPriceUntilItIsFilled)
+{
+    // Borrow 90 at 100.60: 30 trade with the house's sell of 100.50 at once, 60 rest above it.
+    const auto first = Enter(Order(1, "90", "100.60"), 2222);
+    ASSERT_EQ(AnswerCodes(first), (std::vector<int16_t>{2001, 2073, 2222}));
+    const double borrowNo = OrderReplyFields::Read(AnswerView(first[1])).orderNumber;
+    // Each later request of the security finds the house's sell whole again: it first trades
+    // with the resting borrow at the borrow's price, then the request is answered (a bid below
+    // the sell, which trades with nothing).
+    for (int remaining : {30, 0}) {
+        SCOPED_TRACE(remaining);
+        const auto next = Enter(Order(1, "1", "100.00"), 2073);
+        ASSERT_EQ(AnswerCodes(next), (std::vector<int16_t>{2222, 2001, 2073}));
+        ldb_order_info trade{};
+        ASSERT_TRUE(COTHostHelperZORA::ConvertTradeConfirmation(AnswerView(next[0]), &trade));
+        EXPECT_EQ(trade.order_no, borrowNo);
+        EXPECT_EQ(trade.trade_qty, 30);
+        EXPECT_EQ(trade.trade_price, 10060) << "at the resting order's price";
+        EXPECT_EQ(hostmsg::ByteReader(next[0].data(), next[0].size()).I32(78), remaining) << "what is left after it";
+    }
+    for (const auto& o : demo->Orders()->MemberOrders())
+        if (o.number == borrowNo) {
+            EXPECT_FALSE(o.open);
+            EXPECT_EQ(o.traded, 90);
+        }
+
+    // The order status shows the order with its three trades.
+    const Bytes status = OrderStatus(borrowNo);
+    ASSERT_GE(status.size(), 118u);
+    ASSERT_EQ(hostmsg::GetErrorCode(status.data()), 0);
+    hostmsg::ByteReader r(status.data(), status.size());
+    EXPECT_EQ(r.U32(62), 90u) << "traded";
+    EXPECT_EQ(r.U32(92), 90u) << "quantity";
+    EXPECT_EQ(r.U32(96), 0u) << "remaining";
+    ASSERT_EQ(r.U16(116), 3);
+    ASSERT_EQ(status.size(), 118u + 3 * 30);
+    std::set<uint32_t> numbers;
+    for (size_t i = 0; i < 3; ++i) {
+        numbers.insert(r.U32(118 + 30 * i));
+        EXPECT_EQ(r.U32(118 + 30 * i + 4), 30u);
+        EXPECT_EQ(r.I32(118 + 30 * i + 8), i == 0 ? 10050 : 10060);
+    }
+    EXPECT_EQ(numbers.size(), 3u) << "three trades, three numbers";
+
+    // Once nothing of the member's crosses it, the house's sell rests whole: never a crossed book.
+    testhost::FeedBook book;
+    ASSERT_TRUE(demo->Orders()->Book(150001, book));
+    ASSERT_FALSE(book.buy.empty());
+    ASSERT_FALSE(book.sell.empty());
+    EXPECT_EQ(book.sell.front().price, 10050);
+    EXPECT_EQ(book.sell.front().quantity, 30);
+    EXPECT_LT(book.buy.front().price, book.sell.front().price);
+    EXPECT_EQ(book.tradedQty, 90);
+}
+
 class DemoStreamTest : public DemoOrderServiceTest {
 protected:
     // One round when the stream starts; later ones only when a book changes.
@@ -505,6 +721,46 @@ TEST_F(DemoStreamTest, AChangedBookIsBroadcastAtOnceUnlessTheStreamIsHeldStillUn
     EXPECT_EQ(q->buy[0].price, 10030);
     EXPECT_EQ(q->buy[0].quantity, 20);
     EXPECT_EQ(q->buy[1].price, 10025);
+}
+
+class DemoStreamMeetingTest : public DemoStreamTest {
+protected:
+    DemoStreamMeetingTest() { refillMs = 0; }
+};
+
+TEST_F(DemoStreamMeetingTest, TheHouseReturningInARoundTradesTheRestingOrderAndTellsTheSessionUnasked)
+{
+    ASSERT_TRUE(WaitForRounds(1));
+    // Borrow 50 at 100.60: 30 trade at the house's 100.50, 20 rest above it.
+    const auto entered = Enter(Order(1, "50", "100.60"), 2222);
+    ASSERT_EQ(AnswerCodes(entered), (std::vector<int16_t>{2001, 2073, 2222}));
+    const double borrowNo = OrderReplyFields::Read(AnswerView(entered[1])).orderNumber;
+
+    // The changed book's round finds the house's sell due: it meets the 20 resting beyond its
+    // price, and the trade's confirmation reaches the session without a request.
+    const auto later = channel->Until(2222);
+    ASSERT_EQ(AnswerCodes(later), (std::vector<int16_t>{2222}));
+    ldb_order_info trade{};
+    ASSERT_TRUE(COTHostHelperZORA::ConvertTradeConfirmation(AnswerView(later[0]), &trade));
+    EXPECT_EQ(trade.order_no, borrowNo);
+    EXPECT_EQ(trade.trade_qty, 20);
+    EXPECT_EQ(trade.trade_price, 10060) << "at the resting order's price";
+    EXPECT_EQ(hostmsg::ByteReader(later[0].data(), later[0].size()).I32(78), 0) << "nothing left";
+    for (const auto& o : demo->Orders()->MemberOrders())
+        if (o.number == borrowNo) {
+            EXPECT_FALSE(o.open);
+            EXPECT_EQ(o.traded, 50);
+        }
+
+    // The broadcast agrees: the house's 10 left offered at 100.50 above every bid, and the last
+    // trade at 100.60.
+    const auto shown = [&] {
+        const auto q = demo->LastBroadcast(1, 150001);
+        return q && q->sell[0].price == 10050 && q->sell[0].quantity == 10 && q->buy[0].price < 10050 && q->last == 10060;
+    };
+    for (int i = 0; i < 2000 && !shown(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(shown());
 }
 
 } // namespace

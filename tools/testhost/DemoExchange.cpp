@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -69,6 +70,20 @@ void AddDemoUsers(TestUsers& users)
     users.Update(1, 2006, [](TestUser& u) { u.locked = true; });
 }
 
+// The demo member's branches with their order value limits (hundredths of the currency unit;
+// -1 unlimited), and every demo user's limits inside them; nothing used yet.
+void AddDemoBranches(LimitsService& limits, const TestUsers& users)
+{
+    constexpr double kLakh = 10000000.0;
+    limits.AddBranch({"DEMO1", 1, "DEMO MAIN BRANCH", 500 * kLakh, 0.0, 500 * kLakh, 0.0});
+    limits.AddBranch({"DEMO1", 2, "DEMO SECOND BRANCH", 250 * kLakh, 0.0, 250 * kLakh, 0.0});
+    limits.AddBranch({"DEMO1", 3, "DEMO THIRD BRANCH", -1.0, 0.0, -1.0, 0.0});
+    for (int market = 0; market < 2; ++market)
+        users.ForEach(market, [&](const TestUser& u) {
+            limits.SetUserLimits(market, u.userId, {100 * kLakh, 0.0, 100 * kLakh, 0.0});
+        });
+}
+
 } // namespace
 
 uint16_t FreeUdpPort()
@@ -117,6 +132,9 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
     m_logon = std::make_unique<LogonService>(m_host, m_users);
     m_admin = std::make_unique<AdminService>(m_users, 1);
     m_admin->Install(m_host);
+    m_limits = std::make_unique<LimitsService>(m_users);
+    AddDemoBranches(*m_limits, m_users);
+    m_limits->Install(m_host);
     const uint32_t updated = logon::HostNow() - 3600;
     for (int m = 0; m < 2 && m < options.markets; ++m) {
         std::vector<MessageAreaDownload::Stored> area;
@@ -293,17 +311,20 @@ void DemoExchange::InstallMarketAnswers()
         return answers::MovementOf(*q, open);
     };
     m_securities.SetSources(std::move(sources));
-    // Once a market's message area is down, the flagship index's day so far.
+    // Once a market's message area is down, every index's day so far.
     m_download->SetFollowUp([this](int) { return IndexCourse(); });
 }
 
 std::vector<Bytes> DemoExchange::IndexCourse() const
 {
     std::vector<std::pair<uint32_t, int32_t>> points;
+    std::vector<Bytes> others;
     {
         std::lock_guard lock(m_marketMutex);
-        if (m_stream && !m_stream->Indices().empty())
+        if (m_stream && !m_stream->Indices().empty()) {
             points = m_stream->Indices().front().points;
+            others = m_stream->IndexCourse();
+        }
     }
     // A reply holds at most 100 points, so that it fits one frame.
     constexpr size_t kPointsPerReply = 100;
@@ -314,6 +335,11 @@ std::vector<Bytes> DemoExchange::IndexCourse() const
         out.push_back(TickerFeed::IndexReply({from, to}));
         hostmsg::SetLogTime(out.back().data(), logon::HostNow());
     }
+    // The index reply carries the flagship alone; every index's minutes go as the index
+    // broadcasts of their times, whose log time is each value's time (the flagship's again, so
+    // that a window that follows the broadcasts keeps the indices in their order; the terminal
+    // keeps one value of an index a time).
+    out.insert(out.end(), std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()));
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "DemoOrders.h"
 #include "DepthService.h"
 #include "InquiryService.h"
+#include "LimitsService.h"
 #include "TradeService.h"
 #include "MarketByOrderService.h"
 #include "LogonService.h"
@@ -87,6 +88,8 @@ public:
     LogonService& Logon() { return *m_logon; }
     MessageAreaDownload& Download() { return *m_download; }
     TestUsers& Users() { return m_users; }
+    // The member's branches and the order value limits of branches and users.
+    LimitsService& Limits() { return *m_limits; }
     MarketWatchFeed& Feed() { return m_feed; }
     SecuritiesService& Securities() { return m_securities; }
     InquiryService& Inquiries() { return m_inquiries; }
@@ -132,6 +135,7 @@ private:
     std::unique_ptr<MessageAreaDownload> m_download;
     std::unique_ptr<LogonService> m_logon;
     std::unique_ptr<AdminService> m_admin;
+    std::unique_ptr<LimitsService> m_limits;
     MarketWatchFeed m_feed;
     SecuritiesService m_securities;
     InquiryService m_inquiries;

@@ -9,6 +9,7 @@
 #include "hostcomm/HostMessage.h"
 
 #include <algorithm>
+#include <map>
 
 namespace testhost {
 
@@ -233,11 +234,26 @@ void DemoFeed::MoveIndices(uint32_t now)
         f.indicator = f.current > f.prevClose ? '+' : f.current < f.prevClose ? '-' : ' ';
         if (m_open == 0 || now < m_open)
             continue;
-        if (!index.points.empty() && index.points.back().first / 60 == now / 60)
+        if (!index.points.empty() && index.points.back().first / 60 == now / 60) {
             index.points.back() = {now, f.current};
-        else
+            index.minutes.back() = f;
+        } else {
             index.points.emplace_back(now, f.current);
+            index.minutes.push_back(f);
+        }
     }
+}
+
+std::vector<Bytes> DemoFeed::IndexCourse() const
+{
+    std::map<uint32_t, std::vector<IndexFigures>> byTime;
+    for (size_t i = 0; i < m_indices.size(); ++i)
+        for (size_t k = 0; k < m_indices[i].points.size() && k < m_indices[i].minutes.size(); ++k)
+            byTime[m_indices[i].points[k].first].push_back(m_indices[i].minutes[k]);
+    std::vector<Bytes> out;
+    for (const auto& [time, figures] : byTime)
+        out.push_back(TickerFeed::Indices(figures, time));
+    return out;
 }
 
 void DemoFeed::MoveWalk(Quote& q)

@@ -78,6 +78,7 @@ public:
     {
         IndexFigures figures;
         std::vector<std::pair<uint32_t, int32_t>> points; // host time, hundredths
+        std::vector<IndexFigures> minutes;                 // the figures at each point
     };
 
     // One of the first orders of a side, as the depth broadcast lists them.
@@ -106,6 +107,10 @@ public:
     // The security's figures as last broadcast; null when the feed does not follow it.
     const Quote* Find(int market, uint32_t token) const;
     const std::vector<Index>& Indices() const { return m_indices; }
+    // The day so far of every index as index broadcasts: one a minute since the open, each at
+    // its minute's time with the figures of that minute, the indices in their broadcast order,
+    // oldest minute first.
+    std::vector<Bytes> IndexCourse() const;
     // The session's open of the day the feed keeps (0 before Open).
     uint32_t SessionOpen() const { return m_open; }
     // The round's broadcasts of a market (internal form) at host time `hostTime`.

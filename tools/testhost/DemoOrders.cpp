@@ -10,7 +10,9 @@
 #include "core/ByteWriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace testhost {
 
@@ -34,15 +36,30 @@ void CopyPadded(char* out, size_t width, const std::string& text)
 }
 
 
-// The request as the host reads it; a message that breaks the host's rules leaves the error in
-// the reply state instead.
+// The request as the host reads it; a message that breaks the host's rules leaves the error
+// that names what is wrong in the reply state instead.
 bool Decode(const Bytes& in, orders::OrderRequest& o, orders::OrderState& state)
 {
     std::string problem;
-    if (orders::DecodeOrderRequest(in.data(), in.size(), o, problem))
+    int16_t error = orders::refusal::kProgramError;
+    if (orders::DecodeOrderRequest(in.data(), in.size(), o, problem, &error))
         return true;
-    state.error = DemoOrderService::kBadOrder;
+    state.error = error;
+    if (error == DemoOrderService::kNoSuchOrder)
+        state.keyType = DemoOrderService::kKeyOrderNumber;
     return false;
+}
+
+// The error of a limit price the market does not take; 0 when it takes it.
+int16_t PriceError(const orders::OrderRequest& o)
+{
+    if (o.flags & kMarketPrice)
+        return 0;
+    if (o.price < DemoOrderService::kBandLow || o.price > DemoOrderService::kBandHigh)
+        return DemoOrderService::kPriceOutOfRange;
+    if (o.price % DemoOrderService::kTick != 0)
+        return DemoOrderService::kNotTickMultiple;
+    return 0;
 }
 
 } // namespace
@@ -103,16 +120,22 @@ std::vector<Bytes> DemoOrderService::OnRequest(const ReceivedRequest& request)
     uint32_t token = 0;
     {
         std::lock_guard lock(m_mutex);
-        if (request.code == kModify)
-            out = Modify(request);
-        else if (request.code == kCancel)
-            out = Cancel(request);
-        else
-            out = Enter(request);
         orders::OrderRequest o;
         std::string problem;
         if (orders::DecodeOrderRequest(request.message.data(), request.message.size(), o, problem))
             token = TokenOf(o.symbol, o.series);
+        // The market met the resting orders before this request arrived: a house order whose
+        // time has come trades first.
+        if (token)
+            Refill(token, out);
+        std::vector<Bytes> answers;
+        if (request.code == kModify)
+            answers = Modify(request);
+        else if (request.code == kCancel)
+            answers = Cancel(request);
+        else
+            answers = Enter(request);
+        out.insert(out.end(), std::make_move_iterator(answers.begin()), std::make_move_iterator(answers.end()));
         listener = m_bookListener;
     }
     if (listener && token)
@@ -149,10 +172,9 @@ std::vector<Bytes> DemoOrderService::Enter(const ReceivedRequest& request)
     if (!Decode(in, o, state))
         return {orders::OrderReply(kEntryRejected, in.data(), in.size(), state)};
     const uint32_t token = TokenOf(o.symbol, o.series);
-    if (token == 0 || o.volume <= 0) {
-        state.error = token == 0 ? kNoSuchSecurity : kBadOrder;
+    state.error = token == 0 ? kNoSuchSecurity : PriceError(o);
+    if (state.error != 0)
         return {orders::OrderReply(kEntryRejected, in.data(), in.size(), state)};
-    }
     state.orderNumber = m_nextOrder++;
     state.remaining = o.volume;
     state.entryTime = now;
@@ -176,7 +198,6 @@ std::vector<Bytes> DemoOrderService::Enter(const ReceivedRequest& request)
     m.priority = m_nextPriority++;
     Publish(m, "  ");
     // Only the regular lot trades on entry; the other books wait for their own events.
-    Refill(token);
     if (o.bookType == 1)
         Match(m, out);
     if (m.order.open && (m.flags & kImmediateOrCancel)) {
@@ -210,14 +231,11 @@ std::vector<Bytes> DemoOrderService::Modify(const ReceivedRequest& request)
         return {orders::OrderReply(kModifyRejected, in.data(), in.size(), state)};
     }
     Member& m = it->second;
-    Refill(m.order.token);
     state.remaining = m.order.remaining;
     if (m_options.checkReferences && !CarriesReferences(in, m))
         state.error = kCannotModify;
-    else if (!(o.flags & kMarketPrice) && (o.price < kBandLow || o.price > kBandHigh))
-        state.error = kPriceOutOfRange;
-    else if (!(o.flags & kMarketPrice) && o.price % kTick != 0)
-        state.error = kNotTickMultiple;
+    else
+        state.error = PriceError(o);
     if (state.error != 0) {
         Bytes refused = orders::OrderReply(kModifyRejected, in.data(), in.size(), state);
         Stamp(refused, m);
@@ -258,14 +276,15 @@ std::vector<Bytes> DemoOrderService::Cancel(const ReceivedRequest& request)
     orders::OrderState state;
     state.logTime = now;
     orders::OrderRequest o;
-    std::string problem;
-    const bool decoded = orders::DecodeOrderRequest(in.data(), in.size(), o, problem);
+    const bool decoded = Decode(in, o, state);
     auto it = decoded ? m_members.find(o.orderNumber) : m_members.end();
     if (it == m_members.end() || !it->second.order.open) {
         // A notice, not a cancellation: the terminal keeps what it stored of the order (it may
         // have traded in full meanwhile).
-        state.error = decoded ? kNoSuchOrder : kBadOrder;
-        state.keyType = decoded ? kKeyOrderNumber : 0;
+        if (decoded) {
+            state.error = kNoSuchOrder;
+            state.keyType = kKeyOrderNumber;
+        }
         return {orders::OrderReply(kRefusedNotice, in.data(), in.size(), state)};
     }
     Member& m = it->second;
@@ -306,8 +325,7 @@ void DemoOrderService::Match(Member& m, std::vector<Bytes>& out)
     const bool buying = m.order.side == 1;
     const bool anyPrice = (m.flags & kMarketPrice) != 0;
     const auto crosses = [&](int32_t price) { return anyPrice || (buying ? price <= m.order.price : price >= m.order.price); };
-    // The resting orders it meets: the house's, which rested since the open, and the other
-    // open regular-lot orders of members.
+    // The resting orders it meets: the house's and the other open regular-lot orders of members.
     struct Resting
     {
         HouseOrder* house = nullptr;
@@ -319,7 +337,7 @@ void DemoOrderService::Match(Member& m, std::vector<Bytes>& out)
     if (auto book = m_house.find(m.order.token); book != m_house.end())
         for (HouseOrder& h : book->second)
             if (h.side != m.order.side && h.remaining > 0 && crosses(h.price))
-                crossing.push_back({&h, nullptr, h.price, 0});
+                crossing.push_back({&h, nullptr, h.price, h.priority});
     for (auto& [number, other] : m_members)
         if (&other != &m && other.order.open && other.order.token == m.order.token && other.order.book == 1 &&
             other.order.side != m.order.side && other.order.remaining > 0 && crosses(other.order.price))
@@ -330,7 +348,6 @@ void DemoOrderService::Match(Member& m, std::vector<Bytes>& out)
             return buying ? a.price < b.price : a.price > b.price;
         return a.priority < b.priority;
     });
-    const uint32_t now = logon::HostNow();
     for (const Resting& r : crossing) {
         if (!m.order.open || m.order.remaining <= 0)
             break;
@@ -345,24 +362,6 @@ void DemoOrderService::Match(Member& m, std::vector<Bytes>& out)
         }
         const int32_t quantity = std::min(r.house ? r.house->remaining : r.member->order.remaining, m.order.remaining);
         const uint32_t tradeNo = m_nextTrade++;
-        const auto fill = [&](Member& side, std::vector<Bytes>* answers) {
-            side.order.remaining -= quantity;
-            side.order.traded += quantity;
-            hostmsg::ByteWriter(side.message).I32(102, side.order.remaining).I32(110, side.order.traded);
-            orders::TradeFill f;
-            f.tradeNumber = int32_t(tradeNo);
-            f.quantity = quantity;
-            f.price = r.price;
-            f.remainingAfter = side.order.remaining;
-            f.tradeTime = now;
-            f.logTime = now;
-            if (answers)
-                answers->push_back(orders::TradeMessage(kTrade, side.message.data(), side.message.size(), f));
-            side.trades.push_back({tradeNo, uint32_t(quantity), r.price, now});
-            if (side.order.remaining == 0)
-                side.order.open = false;
-            Publish(side, "  ", tradeNo);
-        };
         if (r.house) {
             r.house->remaining -= quantity;
             if (r.house->refillAt == Clock::time_point{})
@@ -370,77 +369,137 @@ void DemoOrderService::Match(Member& m, std::vector<Bytes>& out)
         } else {
             // Another user's order: its confirmation belongs to that user's session, which this
             // connection is not.
-            fill(*r.member, nullptr);
+            Fill(*r.member, quantity, r.price, tradeNo, nullptr);
         }
-        fill(m, &out);
-        auto& traded = m_traded[m.order.token];
-        traded.first += quantity;
-        traded.second = r.price;
-        if (m_inquiries.prices)
-            m_inquiries.prices->SetPrice(kLendingMarket, int32_t(m.order.token), r.price);
+        Fill(m, quantity, r.price, tradeNo, &out);
+        Traded(m.order.token, quantity, r.price);
     }
 }
 
-void DemoOrderService::Refill(uint32_t token)
+void DemoOrderService::Fill(Member& m, int32_t quantity, int32_t price, uint32_t tradeNo, std::vector<Bytes>* answers)
+{
+    const uint32_t now = logon::HostNow();
+    m.order.remaining -= quantity;
+    m.order.traded += quantity;
+    hostmsg::ByteWriter(m.message).I32(102, m.order.remaining).I32(110, m.order.traded);
+    orders::TradeFill f;
+    f.tradeNumber = int32_t(tradeNo);
+    f.quantity = quantity;
+    f.price = price;
+    f.remainingAfter = m.order.remaining;
+    f.tradeTime = now;
+    f.logTime = now;
+    if (answers)
+        answers->push_back(orders::TradeMessage(kTrade, m.message.data(), m.message.size(), f));
+    m.trades.push_back({tradeNo, uint32_t(quantity), price, now});
+    if (m.order.remaining == 0)
+        m.order.open = false;
+    Publish(m, m.order.side == 1 ? "B " : "S ", tradeNo);
+}
+
+void DemoOrderService::Traded(uint32_t token, int32_t quantity, int32_t price)
+{
+    auto& traded = m_traded[token];
+    traded.first += quantity;
+    traded.second = price;
+    if (m_inquiries.prices)
+        m_inquiries.prices->SetPrice(kLendingMarket, int32_t(token), price);
+}
+
+void DemoOrderService::Refill(uint32_t token, std::vector<Bytes>& out)
 {
     auto book = m_house.find(token);
     if (book == m_house.end())
         return;
-    bool refilled = false;
+    bool changed = false;
     for (HouseOrder& h : book->second) {
         if (h.refillAt == Clock::time_point{} || Clock::now() < h.refillAt)
             continue;
-        // A member's order resting at a price this house order would cross keeps its place: a
-        // partly filled order stays outstanding until the member changes it or another order
-        // meets it, and the house comes back once nothing of the member's crosses it.
-        bool crossed = false;
-        for (const auto& [number, m] : m_members)
-            if (m.order.open && m.order.token == token && m.order.side != h.side &&
-                (h.side == 2 ? m.order.price >= h.price : m.order.price <= h.price))
-                crossed = true;
-        if (crossed)
+        // The member's regular-lot orders on the other side that it would meet: those resting at
+        // its own price keep it away (it would lock the market with them), so a part-filled order
+        // keeps its place at that price until the member changes it or another order meets it.
+        // Those resting beyond its price (or without one) it trades with as it comes back.
+        std::vector<Member*> crossing;
+        bool locked = false;
+        for (auto& [number, m] : m_members) {
+            if (!m.order.open || m.order.token != token || m.order.book != 1 || m.order.side == h.side || m.order.remaining <= 0)
+                continue;
+            const bool anyPrice = (m.flags & kMarketPrice) != 0;
+            if (!anyPrice && m.order.price == h.price)
+                locked = true;
+            else if (anyPrice || (h.side == 2 ? m.order.price > h.price : m.order.price < h.price))
+                crossing.push_back(&m);
+        }
+        if (locked)
             continue;
+        // Whole again, behind the orders already resting at its price; the best price first, then
+        // the earliest, at the resting order's price (an order without one takes the house's).
         h.remaining = h.quantity;
         h.refillAt = {};
-        refilled = true;
+        h.priority = m_nextPriority++;
+        changed = true;
+        const auto priceOf = [&h](const Member* m) { return (m->flags & kMarketPrice) ? h.price : m->order.price; };
+        std::stable_sort(crossing.begin(), crossing.end(), [&](const Member* a, const Member* b) {
+            if (priceOf(a) != priceOf(b))
+                return h.side == 2 ? priceOf(a) > priceOf(b) : priceOf(a) < priceOf(b);
+            return a->priority < b->priority;
+        });
+        for (Member* m : crossing) {
+            if (h.remaining == 0)
+                break;
+            const int32_t quantity = std::min(h.remaining, m->order.remaining);
+            const int32_t price = priceOf(m);
+            h.remaining -= quantity;
+            Fill(*m, quantity, price, m_nextTrade++, &out);
+            Traded(token, quantity, price);
+        }
+        if (h.remaining == 0)
+            h.refillAt = Clock::now() + std::chrono::milliseconds(m_options.refillMs);
     }
-    if (refilled)
+    if (changed)
         PublishOutstanding(token);
 }
 
 bool DemoOrderService::Book(uint32_t token, FeedBook& out)
 {
-    std::lock_guard lock(m_mutex);
-    bool any = m_house.find(token) != m_house.end() || m_traded.find(token) != m_traded.end();
-    for (const auto& [number, m] : m_members)
-        any = any || (m.order.open && m.order.token == token && m.order.book == 1);
-    if (!any)
-        return false;
-    Refill(token);
-    std::map<int32_t, FeedLevel> levels[2];
-    const auto add = [&](int16_t side, int32_t price, int32_t quantity) {
-        if (quantity <= 0 || side < 1 || side > 2)
-            return;
-        FeedLevel& l = levels[side - 1][price];
-        l.price = price;
-        l.quantity += quantity;
-        ++l.orders;
-    };
-    if (auto house = m_house.find(token); house != m_house.end())
-        for (const HouseOrder& h : house->second)
-            add(h.side, h.price, h.remaining);
-    for (const auto& [number, m] : m_members)
-        if (m.order.open && m.order.token == token && m.order.book == 1)
-            add(m.order.side, m.order.price, m.order.remaining);
-    out = FeedBook{};
-    for (auto it = levels[0].rbegin(); it != levels[0].rend(); ++it)
-        out.buy.push_back(it->second);
-    for (const auto& [price, level] : levels[1])
-        out.sell.push_back(level);
-    if (auto t = m_traded.find(token); t != m_traded.end()) {
-        out.tradedQty = t->second.first;
-        out.lastPrice = t->second.second;
+    std::vector<Bytes> trades;
+    {
+        std::lock_guard lock(m_mutex);
+        bool any = m_house.find(token) != m_house.end() || m_traded.find(token) != m_traded.end();
+        for (const auto& [number, m] : m_members)
+            any = any || (m.order.open && m.order.token == token && m.order.book == 1);
+        if (!any)
+            return false;
+        Refill(token, trades);
+        std::map<int32_t, FeedLevel> levels[2];
+        const auto add = [&](int16_t side, int32_t price, int32_t quantity) {
+            if (quantity <= 0 || side < 1 || side > 2)
+                return;
+            FeedLevel& l = levels[side - 1][price];
+            l.price = price;
+            l.quantity += quantity;
+            ++l.orders;
+        };
+        if (auto house = m_house.find(token); house != m_house.end())
+            for (const HouseOrder& h : house->second)
+                add(h.side, h.price, h.remaining);
+        for (const auto& [number, m] : m_members)
+            if (m.order.open && m.order.token == token && m.order.book == 1)
+                add(m.order.side, m.order.price, m.order.remaining);
+        out = FeedBook{};
+        for (auto it = levels[0].rbegin(); it != levels[0].rend(); ++it)
+            out.buy.push_back(it->second);
+        for (const auto& [price, level] : levels[1])
+            out.sell.push_back(level);
+        if (auto t = m_traded.find(token); t != m_traded.end()) {
+            out.tradedQty = t->second.first;
+            out.lastPrice = t->second.second;
+        }
     }
+    // The member's trades with the returning house are news to its session, not answers.
+    if (m_host)
+        for (const Bytes& m : trades)
+            m_host->SendMessage(kLendingMarket, m);
     return true;
 }
 
@@ -492,7 +551,10 @@ void DemoOrderService::Publish(const Member& m, const char* activity, uint32_t t
         a.tradeNo = tradeNo;
         a.activity = activity;
         a.time = logon::HostNow();
-        a.key = std::to_string(++m_activityKey);
+        // Zero-padded, so that the host's order of the keys is the order of the activities.
+        char key[16];
+        std::snprintf(key, sizeof key, "%08d", ++m_activityKey % 100000000);
+        a.key = key;
         m_inquiries.activity->AddActivity(m.order.token, a);
     }
     if (m_inquiries.outstanding && tradeNo) {

@@ -9,10 +9,14 @@
 // member's outstanding orders can be modified (2040: 2041, then 2074; the request's total volume
 // remaining is the new quantity left to trade) and cancelled (2070: 2071, then 2075; an order the
 // host no longer holds gets the notice 2292). Every reply about an order carries its user id and
-// two host references, which a modification or cancellation must carry back. House orders taken
-// refill after a while. The host's inquiries (outstanding orders, order status, order details,
-// activity log, previous trades, the net position's price) are told about every order and trade,
-// so their answers agree with the confirmations.
+// two host references, which a modification or cancellation must carry back. A request the host
+// cannot take is refused with the error code whose text names what is wrong. A house order
+// taken comes back whole after a while and first trades with the member's orders resting beyond
+// its price, at their price, so such an order goes on trading as the house returns; one of the
+// member's orders resting at its very price keeps it away.
+// The host's inquiries (outstanding orders, order status, order details, activity log, previous
+// trades, the net position's price) are told about every order and trade, so their answers agree
+// with the confirmations.
 #include "DemoFeed.h"
 #include "LogonMessages.h"
 #include "OrderStatusService.h"
@@ -42,7 +46,7 @@ public:
     static constexpr int16_t kTrade = 2222;
     static constexpr int16_t kRefusedNotice = 2292;
     // The refusals' error codes.
-    static constexpr int16_t kNoSuchSecurity = 16279, kNoSuchOrder = 16273, kBadOrder = 16000;
+    static constexpr int16_t kNoSuchSecurity = 16279, kNoSuchOrder = 16273;
     static constexpr int16_t kPriceOutOfRange = 16567, kNotTickMultiple = 16283;
     // A modification or cancellation that does not carry back what the host sent with the order.
     static constexpr int16_t kCannotModify = 16346, kCancelledOrderChanged = 16343;
@@ -61,7 +65,9 @@ public:
         int32_t buyPrice = 10000;    // hundredths
         int32_t sellPrice = 10050;
         int32_t quantity = 30;
-        int refillMs = 30000;        // a house order taken is whole again this long after
+        // A house order taken is whole again this long after it traded (at the next round of
+        // the stream, or the next request of its security, after that time).
+        int refillMs = 30000;
         // A modification or cancellation must carry back the user id and host references the
         // host sent with the order.
         bool checkReferences = true;
@@ -96,7 +102,9 @@ public:
     void Install(TestHost& host);
     // The answers to one order request, in the order they are sent.
     std::vector<Bytes> OnRequest(const ReceivedRequest& request);
-    // The book of a token as the feed shows it; false for a token without house orders.
+    // The book of a token as the feed shows it; false for a token without house orders. A house
+    // order whose time has come is whole again first: the trades it makes with the member's
+    // resting orders are sent on the lending market's connection.
     bool Book(uint32_t token, FeedBook& out);
     std::vector<MemberOrder> MemberOrders() const;
     const Options& Settings() const { return m_options; }
@@ -113,6 +121,7 @@ private:
         int32_t quantity = 0;
         int32_t remaining = 0;
         Clock::time_point refillAt{};
+        uint64_t priority = 0;       // time priority: 0 rested since the open
     };
 
     struct Member
@@ -130,15 +139,21 @@ private:
     std::vector<Bytes> Cancel(const ReceivedRequest& request);
     // Trades the member order against the resting orders it crosses; appends the answers.
     void Match(Member& m, std::vector<Bytes>& out);
+    // One trade of a member's order: its state, its confirmation (into `answers` when given) and
+    // what the inquiries and the book's figures learn of it.
+    void Fill(Member& m, int32_t quantity, int32_t price, uint32_t tradeNo, std::vector<Bytes>* answers);
+    void Traded(uint32_t token, int32_t quantity, int32_t price);
     // The order's user id and host references written into an answer about it.
     static void Stamp(Bytes& reply, const Member& m);
     // True when the request carries back what the host sent with the order.
     static bool CarriesReferences(const Bytes& request, const Member& m);
     // The cancellation of an order that would have traded with an order of its own user.
     void CancelSelfTrade(Member& m, std::vector<Bytes>& out);
-    // House orders whose time has come are whole again, unless a member's resting order would
-    // cross them: then they wait.
-    void Refill(uint32_t token);
+    // House orders whose time has come are whole again, unless a member's order rests at their
+    // price on the other side; each first trades with the member's resting regular-lot orders
+    // beyond its price (best price, then earliest, at their price), and the confirmations of those
+    // trades are appended to `out`.
+    void Refill(uint32_t token, std::vector<Bytes>& out);
     // Tells the inquiry services the order's present state.
     void Publish(const Member& m, const char* activity, uint32_t tradeNo = 0);
     void PublishOutstanding(uint32_t token);

@@ -22,6 +22,20 @@ void LimitsPutText(uint8_t* at, const std::string& text, size_t width, char pad)
     std::memcpy(at, text.data(), std::min(width, text.size()));
 }
 
+// An error reply: the error code in the header and its text in the 128 bytes from 50, which
+// the pages show in their status line.
+Bytes ErrorReply(int16_t replyCode, int16_t error)
+{
+    const char* text = error == LimitsService::kInvalidMember         ? "Invalid Trading Member Id."
+                       : error == LimitsService::kInvalidBranch        ? "Invalid Branch Id."
+                       : error == LimitsService::kInvalidUser          ? "Invalid User Id."
+                       : error == LimitsService::kBulkUpdateNotAllowed ? "Bulk Update not allowed."
+                                                                       : "Request refused.";
+    Bytes e = TestHost::MakeMessage(replyCode, 178, error);
+    LimitsPutText(e.data() + 50, text, 128, ' ');
+    return e;
+}
+
 } // namespace
 
 LimitsService::LimitsService(TestUsers& users)
@@ -98,13 +112,8 @@ std::vector<Bytes> LimitsService::OnRequest(const ReceivedRequest& request)
             }
         }
     }
-    if (forced) {
-        // An error reply: the echoed request with the error code and its text at 50.
-        Bytes e = TestHost::MakeMessage(replyCode, 178, forced);
-        const std::string text = forced == kBulkUpdateNotAllowed ? "Bulk Update not allowed." : "Request refused.";
-        LimitsPutText(e.data() + 50, text, 128, ' ');
-        return {e};
-    }
+    if (forced)
+        return {ErrorReply(replyCode, forced)};
     switch (code) {
     case kBranchList: return {BranchList(m, n)};
     case kBranchQuery: return {BranchLimits(replyCode, m, n, false)};
@@ -119,7 +128,7 @@ std::vector<Bytes> LimitsService::OnRequest(const ReceivedRequest& request)
 Bytes LimitsService::BranchList(const uint8_t* m, size_t n) const
 {
     if (n < 44)
-        return TestHost::MakeMessage(kBranchListReply, 46, kInvalidMember);
+        return ErrorReply(kBranchListReply, kInvalidMember);
     const std::string member = LimitsTrimmed(m + 38, 5);
     std::vector<int16_t> ids;
     {
@@ -139,14 +148,14 @@ Bytes LimitsService::BranchList(const uint8_t* m, size_t n) const
 Bytes LimitsService::BranchLimits(int16_t replyCode, const uint8_t* m, size_t n, bool set)
 {
     if (n < 102)
-        return TestHost::MakeMessage(replyCode, 102, kInvalidBranch);
+        return ErrorReply(replyCode, kInvalidBranch);
     hostmsg::ByteReader in(m, n);
     const std::string member = LimitsTrimmed(m + 38, 5);
     const int16_t id = in.I16(68);
     std::lock_guard lock(m_mutex);
     auto it = m_branches.find({member, id});
     if (it == m_branches.end())
-        return TestHost::MakeMessage(replyCode, 102, kInvalidBranch);
+        return ErrorReply(replyCode, kInvalidBranch);
     Branch& b = it->second;
     if (set) {
         b.buySet = in.F64(70);
@@ -162,13 +171,13 @@ Bytes LimitsService::BranchLimits(int16_t replyCode, const uint8_t* m, size_t n,
 Bytes LimitsService::UserLimitsReply(int16_t replyCode, int market, const uint8_t* m, size_t n, bool set)
 {
     if (n < 140)
-        return TestHost::MakeMessage(replyCode, 140, kInvalidUser);
+        return ErrorReply(replyCode, kInvalidUser);
     hostmsg::ByteReader in(m, n);
     const std::string member = LimitsTrimmed(m + 38, 5);
     const int32_t userId = in.I32(72);
     const auto user = m_users.Find(market, userId);
     if (!user || user->memberId != member)
-        return TestHost::MakeMessage(replyCode, 140, kInvalidUser);
+        return ErrorReply(replyCode, kInvalidUser);
     std::lock_guard lock(m_mutex);
     auto b = m_branches.find({member, user->branchId});
     const Branch branch = b == m_branches.end() ? Branch{member, user->branchId, "", -1.0, 0.0, -1.0, 0.0} : b->second;
@@ -197,7 +206,7 @@ Bytes LimitsService::UserLimitsReply(int16_t replyCode, int market, const uint8_
 Bytes LimitsService::OrderLimits(int market, const uint8_t* m, size_t n)
 {
     if (n < 66)
-        return TestHost::MakeMessage(kOrderLimitsSetReply, 64, kInvalidUser);
+        return ErrorReply(kOrderLimitsSetReply, kInvalidUser);
     hostmsg::ByteReader in(m, n);
     const std::string member = LimitsTrimmed(m + 38, 5);
     const int32_t userId = in.I32(44);
@@ -211,7 +220,7 @@ Bytes LimitsService::OrderLimits(int market, const uint8_t* m, size_t n)
     });
     const auto user = m_users.Find(market, userId);
     if (!known || !user || user->memberId != member)
-        return TestHost::MakeMessage(kOrderLimitsSetReply, 64, kInvalidUser);
+        return ErrorReply(kOrderLimitsSetReply, kInvalidUser);
     Bytes r = TestHost::MakeMessage(kOrderLimitsSetReply, 66);
     std::memcpy(r.data() + 38, m + 38, 5);
     hostmsg::ByteWriter(r).I32(44, userId).F64(48, quantity).F64(56, value);

@@ -42,14 +42,29 @@ bool Fail(std::string& problem, const std::string& why)
     return false;
 }
 
+// A refusal the host answers with `code`.
+struct Refuse
+{
+    std::string& problem;
+    int16_t* error;
+    bool operator()(int16_t code, const std::string& why) const
+    {
+        if (error)
+            *error = code;
+        return Fail(problem, why);
+    }
+};
+
 } // namespace
 
-bool DecodeOrderRequest(const uint8_t* data, std::size_t size, OrderRequest& o, std::string& problem)
+bool DecodeOrderRequest(const uint8_t* data, std::size_t size, OrderRequest& o, std::string& problem, int16_t* error)
 {
+    using namespace refusal;
+    const Refuse refuse{problem, error};
     if (!data || size < kOrderMsgSize)
-        return Fail(problem, "order message shorter than 212 bytes");
+        return refuse(kProgramError, "order message shorter than 212 bytes");
     if (HeaderWord(data, 36) != 212)
-        return Fail(problem, "order message length field is not 212");
+        return refuse(kProgramError, "order message length field is not 212");
     hostmsg::ByteReader r(data, size);
     o = OrderRequest{};
     o.code = HeaderWord(data, 8);
@@ -95,52 +110,54 @@ bool DecodeOrderRequest(const uint8_t* data, std::size_t size, OrderRequest& o, 
     const bool modify = o.code == 2040;
     const bool cancel = o.code == 2070;
     if (!quick && !modify && !cancel && !IsNewOrderCode(o.code))
-        return Fail(problem, "unknown order request code " + std::to_string(o.code));
+        return refuse(kProgramError, "unknown order request code " + std::to_string(o.code));
     if (o.recallMark != "RC" && o.recallMark != "RP" && o.recallMark != "  ")
-        return Fail(problem, "recall/repay mark is neither RC, RP nor blanks");
+        return refuse(kProgramError, "recall/repay mark is neither RC, RP nor blanks");
     if ((o.recallMark == "RC" && o.buySell != 1) || (o.recallMark == "RP" && o.buySell != 2))
-        return Fail(problem, "recall/repay mark disagrees with buy/sell");
+        return refuse(kProgramError, "recall/repay mark disagrees with buy/sell");
     if (quick) {
         if (o.buySell > 3 || o.proCli < 1 || o.proCli > 3 || o.bookType > 8)
-            return Fail(problem, "quick cancellation criteria out of range");
+            return refuse(kProgramError, "quick cancellation criteria out of range");
         return true;
     }
     if (o.buySell != 1 && o.buySell != 2)
-        return Fail(problem, "buy/sell is neither 1 nor 2");
+        return refuse(kProgramError, "buy/sell is neither 1 nor 2");
     if (o.bookType < 1 || o.bookType > 7)
-        return Fail(problem, "book type out of range");
+        return refuse(kFunctionNotAvailable, "book type out of range");
     static const int16_t kCodeOfBook[8] = {0, 2000, 2020, 2080, 2006, 2010, 2002, 2004};
     if (!modify && !cancel && kCodeOfBook[o.bookType] != o.code)
-        return Fail(problem, "code does not match the book type");
+        return refuse(kProgramError, "code does not match the book type");
     if (data[208] != ' ' || data[209] != ' ')
-        return Fail(problem, "reserved bytes 208-209 are not blanks");
+        return refuse(kProgramError, "reserved bytes 208-209 are not blanks");
     constexpr uint16_t kKnownFlags = 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x80 | 0x100 | 0x200 | 0x2000;
     if (o.flags & ~kKnownFlags)
-        return Fail(problem, "unknown order flag bits");
+        return refuse(kProgramError, "unknown order flag bits");
     const int validities = !!(o.flags & 0x4) + !!(o.flags & 0x8) + !!(o.flags & 0x10);
     if (validities != 1)
-        return Fail(problem, "order carries no single validity");
+        return refuse(validities == 0 ? kNoValidity : kProgramError, "order carries no single validity");
     if (((o.flags & 0x2000) != 0) != modify)
-        return Fail(problem, "modification flag disagrees with the code");
+        return refuse(kProgramError, "modification flag disagrees with the code");
     if (modify || cancel) {
         if (o.suspension != 0)
-            return Fail(problem, "suspension mark set on a change");
+            return refuse(kSuspensionMark, "suspension mark set on a change");
         if (o.orderNumber <= 0)
-            return Fail(problem, "change without an order number");
+            return refuse(kNoSuchOrder, "change without an order number");
     } else {
         if (o.suspension != 'N')
-            return Fail(problem, "new order without suspension mark N");
+            return refuse(kSuspensionMark, "new order without suspension mark N");
         if (o.orderNumber != 0 || o.changedBy != 0)
-            return Fail(problem, "new order carries change fields");
+            return refuse(kProgramError, "new order carries change fields");
     }
     if (o.proCli != 1 && o.proCli != 2)
-        return Fail(problem, "proprietary/client is neither 1 nor 2");
-    if (o.volume <= 0 || o.totalRemaining <= 0)
-        return Fail(problem, "volume not positive");
+        return refuse(kProgramError, "proprietary/client is neither 1 nor 2");
+    if (o.volume <= 0)
+        return refuse(kVolume, "volume not positive");
+    if (o.totalRemaining <= 0)
+        return refuse(kRemaining, "total volume remaining not positive");
     if (o.disclosed != o.disclosedRemaining)
-        return Fail(problem, "disclosed volumes differ");
+        return refuse(kDisclosed, "disclosed volumes differ");
     if (o.bookType != 4 && !AllBlanks(data, 66, 5))
-        return Fail(problem, "counter-party id outside the negotiated book");
+        return refuse(kProgramError, "counter-party id outside the negotiated book");
     return true;
 }
 

@@ -42,8 +42,22 @@ struct OrderRequest {
 };
 
 // Entry (2000 ... 2080), modification (2040), cancellation (2070) and quick cancellation (2060).
-// False with the reason in `problem` when the message breaks the host's rules.
-bool DecodeOrderRequest(const uint8_t* data, std::size_t size, OrderRequest& out, std::string& problem);
+// False with the reason in `problem` when the message breaks the host's rules, and in `error`
+// (when given) the host's error code whose text names what is wrong.
+bool DecodeOrderRequest(const uint8_t* data, std::size_t size, OrderRequest& out, std::string& problem,
+                        int16_t* error = nullptr);
+
+// The host's error codes of a refused order request.
+namespace refusal {
+constexpr int16_t kProgramError = 16056;          // "Program Error.": the message itself is wrong
+constexpr int16_t kFunctionNotAvailable = 16052;  // "Function Not Available"
+constexpr int16_t kNoSuchOrder = 16273;           // "not found." after the key's name
+constexpr int16_t kNoValidity = 16465;            // "GTC / GTD Orders are not allowed"
+constexpr int16_t kSuspensionMark = 16459;        // "Invalid Security Suspended Indicator"
+constexpr int16_t kDisclosed = 16460;             // "Invalid Disclosed Quantity"
+constexpr int16_t kRemaining = 16461;             // "Invalid Total Volume Remaining"
+constexpr int16_t kVolume = 16462;                // "Invalid Volume"
+} // namespace refusal
 
 struct Inquiry {
     int16_t code = 0;

@@ -11,12 +11,14 @@
 // updates, best prices, depth with the order book, trade tickers and index values, one round
 // every --feed milliseconds (default 1000; 0 sends none) for the first --feed-securities
 // securities of each market (default 5, at most 50). House orders rest on both sides of the
-// first five lending securities (buy 30 at 100.00, sell 30 at 100.50, whole again 30 seconds
-// after they trade): a member's lending order is confirmed, trades against the resting orders
-// it crosses (an order of the same user under self-trade prevention) and leaves the rest
-// outstanding. Its clock runs inside the day's session whatever the hour, and every answer
-// about a security's market is what it last broadcast. docs/demo-exchange.md lists everything
-// it sends.
+// first five lending securities (buy 30 at 100.00, sell 30 at 100.50): a member's lending
+// order is confirmed, trades against the resting orders it crosses (an order of the same user
+// under self-trade prevention) and leaves the rest outstanding; a house order that traded comes
+// back 30 seconds later and first trades with the member's orders resting beyond its price
+// (while one rests at its very price it stays away). The member DEMO1 has three branches with
+// order value limits for the managers' limits sheet. Its clock runs inside the day's session
+// whatever the hour, and every answer about a security's market is what it last broadcast.
+// docs/demo-exchange.md lists everything it sends.
 // --lay-out writes the demo's databases (the instrument master) into the folder a drive letter
 // of the terminal maps to, as an installation lays them out, and ends (docs/instruments.md).
 #include <arpa/inet.h>
@@ -135,9 +137,10 @@ int main(int argc, char** argv)
         const uint32_t t = testhost::democlock::TimeOfDay(testhost::logon::HostNow());
         std::printf("exchange clock %02u:%02u:%02u; the session runs 09:55 to 15:30\n", t / 3600, t / 60 % 60, t % 60);
     }
-    std::printf("house orders: buy %d at %.2f and sell %d at %.2f in the first %d lending securities\n",
+    std::printf("house orders: buy %d at %.2f and sell %d at %.2f in the first %d lending securities, "
+                "back %d seconds after they trade\n",
                 options.house.quantity, options.house.buyPrice / 100.0, options.house.quantity,
-                options.house.sellPrice / 100.0, options.house.securities);
+                options.house.sellPrice / 100.0, options.house.securities, options.house.refillMs / 1000);
     std::fflush(stdout);
     if (!portFile.empty() && !WritePortFile(portFile, ports)) {
         std::fprintf(stderr, "kz_testhost: cannot write the port file %s\n", portFile.c_str());
