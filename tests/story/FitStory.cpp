@@ -246,11 +246,13 @@ protected:
             for (int i = 0; i < sheet->count(); ++i) {
                 if (i == was || !sheet->isTabEnabled(i))
                     continue;
-                // The person clicks the tab.
+                // The person clicks the tab and reads it once it has drawn what it asked for.
+                const std::size_t asked = HostRequests();
+                const long long since = m_pPaints->Serial();
                 QTest::mouseClick(sheet->tabBar(), Qt::LeftButton, {}, sheet->tabBar()->tabRect(i).center());
                 if (!ScriptedUser::WaitUntil([&] { return sheet->currentIndex() == i; }, kShowMs))
                     continue;
-                QApplication::processEvents();
+                WaitUntilDrawn({window}, asked, since);
                 const QString tab = sheet->tabText(i);
                 LookOnce(window, name + QStringLiteral(" / ") + tab,
                          (command.isEmpty() ? window->windowTitle() : command) + QLatin1Char(' ') + tab);
@@ -282,10 +284,11 @@ protected:
     // `full` says when; a page the demo never fills is said, and the window is looked at as it is.
     void LookAtThePage(QWidget* window, const QString& command, const char* what, const std::function<bool()>& full)
     {
+        const long long since = m_pPaints->Serial();
         const bool filled = ScriptedUser::WaitUntil(full, kStepMs);
         EXPECT_TRUE(filled) << "the demo gave no full page of " << what << "\n" << World().Screen();
-        // The page's rows are laid out as it is shown.
-        QApplication::processEvents();
+        // The page's rows drawn as they are laid out.
+        WaitUntilDrawn({window}, HostRequests(), since);
         m_Looked.erase(window);
         Look(window, command + QStringLiteral(" page"));
     }
@@ -328,22 +331,24 @@ protected:
             LookAtThePage(window, command, "auctions", [auctions] { return auctions->IsListShown() && auctions->RowCount() == 5u; });
             // Enter on the list: the details window takes the page.
             auctions->Grid()->setFocus(Qt::OtherFocusReason);
+            const long long since = m_pPaints->Serial();
             World().User().Press(Qt::Key_Return);
             auto details = [] { return StoryWorld::ShownWindow<CAucInqDetails>(WindowType::AucInqDetails); };
             const bool shown = ScriptedUser::WaitUntil([&] { return details() && details()->RowCount() == 5u; }, kStepMs);
             EXPECT_TRUE(shown) << "the auction details never showed a page\n" << World().Screen();
             if (shown && details()->GetParentFrame()) {
-                QApplication::processEvents();
+                WaitUntilDrawn({details()->GetParentFrame()}, HostRequests(), since);
                 Look(details()->GetParentFrame(), command + QStringLiteral(" details"));
             }
         } else if (auto* status = dynamic_cast<COrderStatusWin*>(inner)) {
-            // The first trade's order: the demo trades an order once, so one of the page's trades
-            // is filled; the rest of the page must still be in view.
+            // The first trade's order: its one trade fills one of the page's rows (the morning's
+            // first lending cancelled its rest); the rest of the page must still be in view.
             Look(window, command);
+            const long long since = m_pPaints->Serial();
             const bool shown = AskOrderStatus(World(), status, QString::number(qint64(m_dFirstOrder)));
             EXPECT_TRUE(shown) << "message line: " << status->MessageLine().toStdString();
             if (shown) {
-                QApplication::processEvents();
+                WaitUntilDrawn({window}, HostRequests(), since);
                 m_Looked.erase(window);
                 Look(window, command + QStringLiteral(" order"));
             }
@@ -532,9 +537,9 @@ protected:
     // the logon kept ("Cancel Passive Order") cancels, and trades with the house's buy of 30 at
     // 100.00, as the other two do: with the first trade a page of four trades. Then four
     // borrowings at 99.50 and four lendings at 101.00, below the house's buy and above its lend
-    // (which comes back at 100.50 once the 20 are gone, and trades only with borrowings above
-    // it): they cross nothing and rest, four orders a side, a page of outstanding orders. The
-    // activity log holds them all.
+    // (which comes back at 100.50 in time and trades only with borrowings above that): they cross
+    // nothing and rest, four orders a side, a page of outstanding orders. The activity log holds
+    // them all.
     void FillTheDay()
     {
         for (int i = 0; i < 3 && !HasFatalFailure(); ++i)
