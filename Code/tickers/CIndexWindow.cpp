@@ -133,6 +133,7 @@ CIndexWindow::CIndexWindow()
             m_pGrid->item(r, 2)->setText(QString());
         }
     }
+    FitNameColumn();
     ResetScrollRange();
     PlaceChildren();
 }
@@ -250,6 +251,7 @@ bool CIndexWindow::HandleBroadcast(const unsigned char* received, size_t length)
     m_bBcastReceived = true;
     Refresh(true);
     if (added) {
+        FitNameColumn();
         ResetScrollRange();
         if (!IsShortDisplay()) {
             // Re-fit the full display to the new number of rows.
@@ -659,6 +661,39 @@ int CIndexWindow::IndicatorWidth() const
     return std::max(fm.horizontalAdvance(QLatin1Char('+')), fm.horizontalAdvance(QLatin1Char('-'))) + margins + 1;
 }
 
+int CIndexWindow::NameWidth() const
+{
+    const int margins = 2 * (m_pGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_pGrid) + 1);
+    const QFontMetrics fm(m_pGrid->font());
+    int widest = 0;
+    for (int row = 0; row < m_rows.Count(); ++row)
+        widest = std::max(widest, fm.horizontalAdvance(QString::fromLatin1(m_rows.CellsOf(row).name.c_str())));
+    return widest + margins + 1;
+}
+
+void CIndexWindow::FitNameColumn()
+{
+    const int was = m_nColWidth[0];
+    const int wanted = std::max(was, NameWidth());
+    if (wanted == was)
+        return;
+    m_nColWidth[0] = wanted;
+    if (m_pGrid->isColumnHidden(0) || m_pGrid->columnWidth(0) != was)
+        return;
+    m_pGrid->setColumnWidth(0, wanted);
+    // The strip keeps its right edge (beside the client area's edge or the watch's columns) and
+    // grows to the left, or to the right where it stands at the left edge.
+    if (CMDIChild* frame = GetParentFrame()) {
+        QRect r = frame->geometry();
+        const int growth = wanted - was;
+        if (r.left() >= growth)
+            r.setLeft(r.left() - growth);
+        else
+            r.setRight(r.right() + growth);
+        frame->setGeometry(r);
+    }
+}
+
 void CIndexWindow::ApplyColumnLayout(const QString& text)
 {
     for (const QString& pair : text.split(',', Qt::SkipEmptyParts)) {
@@ -903,7 +938,8 @@ void CIndexWindow::GetDefaultPlacement()
     // Where the client area ends short of the screen's edge, the strip ends with it, arrows whole.
     if (hasClient)
         p.right = std::min(p.right, host->ClientToScreen(QPoint(host->GetClientRect().right() + 1, 0)).x());
-    p.left = p.right - kDefaultWidth;
+    // The default width holds the default columns; a name column grown to its names widens it.
+    p.left = p.right - kDefaultWidth - std::max(0, m_nColWidth[0] - CIndexWindowLayout::Settings{}.columnWidths[0]);
     p.top = 92;
     p.bottom = 118;
     // The strip stands in the free room right of the market watch's columns. Where the columns

@@ -160,6 +160,11 @@ private:
     int m_nColWidth[4] = {90, 60, 13, 60};
     // The least width that shows the indicator column's sign whole at the grid's font.
     int IndicatorWidth() const;
+    // The least width that shows the longest index name the window holds whole at the grid's font.
+    int NameWidth() const;
+    // Widens the name column to NameWidth() (never below its default) and the strip with it, so
+    // the other columns keep their room; a width the user gave the column stays.
+    void FitNameColumn();
     INDEX_WINDOW_LAYOUT m_Layout;
     QScrollBar* m_pScroll = nullptr;
     int m_nScrollPos = 0;

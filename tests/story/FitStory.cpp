@@ -5,7 +5,8 @@
 // windows that show a page of rows (outstanding orders, previous trades, activity log, auctions,
 // order status, the report reprint list) are looked at with a full page of the demo's data, made
 // as a dealer makes it: the README's first trade, three lendings that trade against the house's
-// buy and seven orders that rest. A second story logs on as the managers of both markets and
+// buy and eight orders that rest. The market movement dialog is looked at with the day's list
+// of the lending row's contract. A second story logs on as the managers of both markets and
 // looks at the windows only a manager has. Every tab of a sheet is looked at.
 //
 // The offenders are printed one a line. KZ_FIT_STRICT=0 only lists them;
@@ -29,6 +30,7 @@
 #include "orderentry/COrderWindow.h"
 #include "orderstatus/COrderStatusWin.h"
 #include "reports/CReportReprintDialog.h"
+#include "securities/CMarketMovement.h"
 #include "session/CAppSession.h"
 #include "shell/CAppCommands.h"
 #include "shell/CKOVAMain.h"
@@ -43,24 +45,79 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
+#include <QTableWidget>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
+#include <vector>
 
 namespace story::kzt_fit_story {
 namespace {
 
 // How long a command may take to show what it opens, and what it shows to fill in.
 constexpr int kShowMs = 2500;
-constexpr int kFillMs = 700;
+constexpr int kFillMs = 5000;
 
 CKOVAMain* Frame() { return dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame); }
+
+// The window a widget is drawn in: its MDI child, else its top-level window.
+QWidget* WindowOf(QWidget* w)
+{
+    for (QWidget* p = w; p; p = p->parentWidget()) {
+        if (qobject_cast<QMdiSubWindow*>(p))
+            return p;
+        if (p->isWindow())
+            return p;
+    }
+    return nullptr;
+}
+
+// Numbers every paint and every change of a window's layout (a layout asked again, a control
+// resized) and keeps each window's last of each, so that a window is looked at once it has drawn
+// what it holds as it is laid out, not a moment after it opened.
+class PaintWatch : public QObject {
+public:
+    PaintWatch() { qApp->installEventFilter(this); }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    PaintWatch(const PaintWatch&) = delete;
+    PaintWatch& operator=(const PaintWatch&) = delete;
+
+    // The number of the latest paint of any window.
+    long long Serial() const { return m_nSerial; }
+    // The number of the window's latest paint; 0 before its first.
+    long long LastPaint(QWidget* window) const { return Find(m_Last, window); }
+    // The number of the window's latest change of layout.
+    long long LastChange(QWidget* window) const { return Find(m_Changed, window); }
+
+protected:
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Paint || type == QEvent::LayoutRequest || type == QEvent::Resize) && target->isWidgetType())
+            if (QWidget* window = WindowOf(static_cast<QWidget*>(target)))
+                (type == QEvent::Paint ? m_Last : m_Changed)[window] = ++m_nSerial;
+        return false;
+    }
+
+private:
+    static long long Find(const std::map<QWidget*, long long>& serials, QWidget* window)
+    {
+        const auto it = serials.find(window);
+        return it == serials.end() ? 0 : it->second;
+    }
+
+    long long m_nSerial = 0;
+    std::map<QWidget*, long long> m_Last, m_Changed;
+};
 
 bool AnyModalUp()
 {
@@ -165,7 +222,11 @@ bool ManagersCommand(int id)
 
 class FitStory : public ::testing::Test {
 protected:
-    void TearDown() override { m_pWorld.reset(); }
+    void TearDown() override
+    {
+        m_pWorld.reset();
+        m_pPaints.reset();
+    }
 
     StoryWorld& World() { return *m_pWorld; }
 
@@ -185,11 +246,13 @@ protected:
             for (int i = 0; i < sheet->count(); ++i) {
                 if (i == was || !sheet->isTabEnabled(i))
                     continue;
-                // The person clicks the tab.
+                // The person clicks the tab and reads it once it has drawn what it asked for.
+                const std::size_t asked = HostRequests();
+                const long long since = m_pPaints->Serial();
                 QTest::mouseClick(sheet->tabBar(), Qt::LeftButton, {}, sheet->tabBar()->tabRect(i).center());
                 if (!ScriptedUser::WaitUntil([&] { return sheet->currentIndex() == i; }, kShowMs))
                     continue;
-                QApplication::processEvents();
+                WaitUntilDrawn({window}, asked, since);
                 const QString tab = sheet->tabText(i);
                 LookOnce(window, name + QStringLiteral(" / ") + tab,
                          (command.isEmpty() ? window->windowTitle() : command) + QLatin1Char(' ') + tab);
@@ -221,10 +284,11 @@ protected:
     // `full` says when; a page the demo never fills is said, and the window is looked at as it is.
     void LookAtThePage(QWidget* window, const QString& command, const char* what, const std::function<bool()>& full)
     {
+        const long long since = m_pPaints->Serial();
         const bool filled = ScriptedUser::WaitUntil(full, kStepMs);
         EXPECT_TRUE(filled) << "the demo gave no full page of " << what << "\n" << World().Screen();
-        // The page's rows are laid out as it is shown.
-        QApplication::processEvents();
+        // The page's rows drawn as they are laid out.
+        WaitUntilDrawn({window}, HostRequests(), since);
         m_Looked.erase(window);
         Look(window, command + QStringLiteral(" page"));
     }
@@ -267,22 +331,24 @@ protected:
             LookAtThePage(window, command, "auctions", [auctions] { return auctions->IsListShown() && auctions->RowCount() == 5u; });
             // Enter on the list: the details window takes the page.
             auctions->Grid()->setFocus(Qt::OtherFocusReason);
+            const long long since = m_pPaints->Serial();
             World().User().Press(Qt::Key_Return);
             auto details = [] { return StoryWorld::ShownWindow<CAucInqDetails>(WindowType::AucInqDetails); };
             const bool shown = ScriptedUser::WaitUntil([&] { return details() && details()->RowCount() == 5u; }, kStepMs);
             EXPECT_TRUE(shown) << "the auction details never showed a page\n" << World().Screen();
             if (shown && details()->GetParentFrame()) {
-                QApplication::processEvents();
+                WaitUntilDrawn({details()->GetParentFrame()}, HostRequests(), since);
                 Look(details()->GetParentFrame(), command + QStringLiteral(" details"));
             }
         } else if (auto* status = dynamic_cast<COrderStatusWin*>(inner)) {
-            // The first trade's order: the demo trades an order once, so one of the page's trades
-            // is filled; the rest of the page must still be in view.
+            // The first trade's order: its one trade fills one of the page's rows (the morning's
+            // first lending cancelled its rest); the rest of the page must still be in view.
             Look(window, command);
+            const long long since = m_pPaints->Serial();
             const bool shown = AskOrderStatus(World(), status, QString::number(qint64(m_dFirstOrder)));
             EXPECT_TRUE(shown) << "message line: " << status->MessageLine().toStdString();
             if (shown) {
-                QApplication::processEvents();
+                WaitUntilDrawn({window}, HostRequests(), since);
                 m_Looked.erase(window);
                 Look(window, command + QStringLiteral(" order"));
             }
@@ -360,15 +426,52 @@ protected:
         const std::set<QWidget*> before = WindowsUp();
         m_strCommand = name;
         const int looked = m_nWindows;
+        const std::size_t asked = HostRequests();
+        const long long painted = m_pPaints->Serial();
         act();
-        // A modal dialog was looked at while it was up; anything else shows within a moment.
-        if (m_nWindows == looked && ScriptedUser::WaitUntil([&] { return WindowsUp() != before; }, kShowMs))
-            QTest::qWait(kFillMs);
+        // A modal dialog was looked at while it was up; anything else shows within a moment and
+        // is looked at once it has drawn what it asked the exchange for.
+        if (m_nWindows == looked && ScriptedUser::WaitUntil([&] { return WindowsUp() != before; }, kShowMs)) {
+            std::vector<QWidget*> opened;
+            for (QWidget* w : WindowsUp())
+                if (!before.count(w))
+                    opened.push_back(w);
+            WaitUntilDrawn(opened, asked, painted);
+        }
         for (QWidget* w : WindowsUp())
             if (!before.count(w))
                 LookWithAFullPage(w, name);
         m_strCommand.clear();
         Settle(before);
+    }
+
+    // The requests the exchange has received from the terminal on both markets.
+    std::size_t HostRequests() { return World().Exchange().Host().Received(0).size() + World().Exchange().Host().Received(1).size(); }
+
+    // Waits until each of `windows` has drawn itself since paint `since` and since its layout last
+    // changed, and, when the terminal asked the exchange something since it had sent `asked`
+    // requests, once more after the last request reached the exchange (which answers at once):
+    // what came back is drawn by then. A window that draws nothing new is looked at as it is when
+    // kFillMs has gone by.
+    bool WaitUntilDrawn(const std::vector<QWidget*>& windows, std::size_t asked, long long since)
+    {
+        std::size_t seen = asked;
+        long long mark = since;
+        std::vector<QPointer<QWidget>> alive(windows.begin(), windows.end());
+        return ScriptedUser::WaitUntil(
+            [&] {
+                // A layout asked for is done before the window's last paint is weighed.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                if (const std::size_t now = HostRequests(); now != seen) {
+                    seen = now;
+                    mark = m_pPaints->Serial();
+                }
+                return std::all_of(alive.begin(), alive.end(),
+                                   [&](const QPointer<QWidget>& w) {
+                                       return !w || !w->isVisible() || m_pPaints->LastPaint(w) > std::max(mark, m_pPaints->LastChange(w));
+                                   });
+            },
+            kFillMs);
     }
 
     // Why the story cannot run on this screen; empty when the screen is `screen`.
@@ -389,10 +492,30 @@ protected:
         m_strShots = QString::fromLocal8Bit(qgetenv("KZ_STORY_SCREENSHOT_DIR"));
         if (!m_strShots.isEmpty())
             QDir().mkpath(m_strShots);
+        m_pPaints = std::make_unique<PaintWatch>();
         m_pWorld = std::make_unique<StoryWorld>(testhost::DemoExchange::AsRunShStarts(), 0);
         const std::string failed = World().StartAnswering({answer::kNotInClientMasterNo, answer::kAlertQuantityYes});
         World().User().SetReadingMs(400);
         World().User().SetBeforeAnswer([this](QWidget* w) { Look(w, m_strCommand); });
+        // The market movement dialog opens on the watch's contract: a person presses Search and
+        // reads the day's list before leaving with Exit.
+        World().User().AddDialogHandler(QStringLiteral("Market Movement"), [this](QDialog* dialog) {
+            QPointer<QDialog> alive(dialog);
+            if (auto* movement = dynamic_cast<CMarketMovement*>(dialog); movement && movement->SearchButton()->isEnabled()) {
+                QTest::mouseClick(movement->SearchButton(), Qt::LeftButton);
+                const bool answered = ScriptedUser::WaitUntil(
+                    [&] { return !alive || (!movement->IsBusy() && (movement->List()->rowCount() > 0 || !movement->StatusText().trimmed().isEmpty())); },
+                    kStepMs);
+                if (!alive)
+                    return;
+                EXPECT_TRUE(answered && movement->List()->rowCount() > 0)
+                    << "the market movement of the watch's contract showed no list: \"" << movement->StatusText().toStdString() << "\"";
+                m_Looked.erase(dialog);
+                Look(dialog, m_strCommand + QStringLiteral(" list"));
+            }
+            if (alive)
+                dialog->reject();
+        });
         return failed;
     }
 
@@ -408,22 +531,26 @@ protected:
         ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !w->isVisible(); }, kStepMs)) << World().Screen();
     }
 
-    // The dealer's morning after the first trade on ZDEMO00001: three lendings of 5 at 100.00
-    // that trade against the house's buy of 30 (a page of four trades with the first), three
-    // borrowings at 99.50 and four lendings at 101.00 that cross nothing and rest (with the first
-    // trade's 20, four orders a side: a page of outstanding orders); the activity log holds them
-    // all.
+    // The dealer's morning after the first trade on ZDEMO00001 (30 traded at 100.50, a borrowing
+    // of 20 resting at 100.50, where it keeps the house's lend away): three lendings of 5 at
+    // 100.00. The first meets the dealer's own borrowing first, which the self-trade prevention
+    // the logon kept ("Cancel Passive Order") cancels, and trades with the house's buy of 30 at
+    // 100.00, as the other two do: with the first trade a page of four trades. Then four
+    // borrowings at 99.50 and four lendings at 101.00, below the house's buy and above its lend
+    // (which comes back at 100.50 in time and trades only with borrowings above that): they cross
+    // nothing and rest, four orders a side, a page of outstanding orders. The activity log holds
+    // them all.
     void FillTheDay()
     {
         for (int i = 0; i < 3 && !HasFatalFailure(); ++i)
             Order(Qt::Key_F2, "5", "100.00");
-        for (int i = 0; i < 3 && !HasFatalFailure(); ++i)
+        for (int i = 0; i < 4 && !HasFatalFailure(); ++i)
             Order(Qt::Key_F1, "1", "99.50");
         for (int i = 0; i < 4 && !HasFatalFailure(); ++i)
             Order(Qt::Key_F2, "1", "101.00");
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoredLending(1) >= 11 && StoredLending(2) >= 4; }, kStepMs))
+        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoredLending(1) >= 12 && StoredLending(2) >= 4; }, kStepMs))
             << StoredLending(1) << " orders and " << StoredLending(2) << " trades stored\n" << World().Screen();
     }
 
@@ -439,7 +566,11 @@ protected:
         m_Looked.clear();
         ASSERT_EQ(World().LogOnToBothDesks(kCMDealer, kLendingDealer, kStepMs,
                                            [this] {
-                                               QTest::qWait(300);
+                                               // The logon window as it is drawn for the second market.
+                                               const long long since = m_pPaints->Serial();
+                                               ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LogonWindowReady(); }, kStepMs))
+                                                   << StoryWorld::DescribeScreen().toStdString();
+                                               WaitUntilDrawn({StoryWorld::LogonWindow()}, HostRequests(), since);
                                                Look(StoryWorld::LogonWindow(), QStringLiteral("Logon ZORA"));
                                                m_Looked.clear();
                                            }),
@@ -464,10 +595,12 @@ protected:
             },
             kStepMs))
             << World().User().Transcript().toStdString();
-        QTest::qWait(kFillMs);
-        if (QWidget* sub = order ? order->parentWidget() : nullptr) {
-            while (sub && !qobject_cast<QMdiSubWindow*>(sub) && !sub->isWindow())
-                sub = sub->parentWidget();
+        if (QWidget* sub = order ? WindowOf(order) : nullptr) {
+            // The order window as it stands once the order is done, drawn.
+            const long long since = m_pPaints->Serial();
+            EXPECT_TRUE(ScriptedUser::WaitUntil([order] { return order->OrderState() == COrderWindow::Complete; }, kStepMs))
+                << "order window state " << order->OrderState();
+            WaitUntilDrawn({sub}, HostRequests(), since);
             Look(sub, QStringLiteral("First trade"));
         }
         if (order && order->isVisible())
@@ -543,6 +676,7 @@ protected:
             EXPECT_TRUE(faults.isEmpty()) << faults.size() << " controls do not show their whole text (the lines above)";
     }
 
+    std::unique_ptr<PaintWatch> m_pPaints;
     std::unique_ptr<StoryWorld> m_pWorld;
     fit::Checker m_Checker;
     std::set<QWidget*> m_Looked;

@@ -10,7 +10,9 @@
 #include "platform/KzMessageBox.h"
 #include "support/HostMessages.h"
 
+#include <QFontMetrics>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -97,6 +99,36 @@ TEST_F(IndexWindowTest, RowsShowValueIndicatorAndChangeColouredByTheIndicator)
     const double marketCap = k.marketCap;
     EXPECT_EQ(updated, 1);
     EXPECT_DOUBLE_EQ(marketCap, 2.5e13 / 1e7);
+}
+
+// The name column is as wide as the longest index name needs at the grid's font with the cell's
+// margins, never narrower than its default.
+TEST_F(IndexWindowTest, TheNameColumnHoldsTheLongestIndexNameWhole)
+{
+    const int byDefault = CIndexWindowLayout::Settings{}.columnWidths[0];
+    const int margins = 2 * (m_window->Grid()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_window->Grid()) + 1);
+    const QFontMetrics fm(m_window->Grid()->font());
+    struct Case {
+        std::vector<std::string> names;
+        std::string longest;
+    } cases[] = {{{"KESTA"}, ""},
+                 {{"KESTA", "KESTA MIDCAP"}, "KESTA MIDCAP"},
+                 {{"ZORA LENDING", "KESTA"}, "ZORA LENDING"},
+                 {{"KESTA", "KESTA MIDCAP SMALL 25"}, "KESTA MIDCAP SMALL 25"}};
+    for (const Case& c : cases) {
+        m_window = std::make_unique<CIndexWindow>();
+        std::vector<IndexFigures> figures;
+        for (const std::string& name : c.names)
+            figures.push_back(Figures(name, 100000, 100000, ' '));
+        const auto m = TickerFeed::Indices(figures, 1);
+        ASSERT_TRUE(m_window->HandleBroadcast(m.data(), m.size()));
+        const int need = c.longest.empty() ? 0 : fm.horizontalAdvance(QString::fromStdString(c.longest)) + margins;
+        const int width = m_window->Grid()->columnWidth(0);
+        EXPECT_GE(width, byDefault) << c.names.back();
+        EXPECT_GE(width, need) << c.longest;
+        // Only as wide as the longest name asks for.
+        EXPECT_LE(width, std::max(byDefault, need + 1)) << c.names.back();
+    }
 }
 
 TEST_F(IndexWindowTest, TheConvertedBroadcastGoesOnWithTrimmedNames)
