@@ -460,6 +460,41 @@ void DemoOrderService::Refill(uint32_t token, std::vector<Bytes>& out)
         PublishOutstanding(token);
 }
 
+std::vector<DemoOrderService::RestingOrder> DemoOrderService::Resting(uint32_t token, int16_t book) const
+{
+    std::lock_guard lock(m_mutex);
+    return RestingLocked(token, book);
+}
+
+std::vector<DemoOrderService::RestingOrder> DemoOrderService::RestingLocked(uint32_t token, int16_t book) const
+{
+    struct Ranked
+    {
+        RestingOrder order;
+        uint64_t priority = 0;
+    };
+    std::vector<Ranked> all;
+    if (book == 1)
+        if (auto house = m_house.find(token); house != m_house.end())
+            for (const HouseOrder& h : house->second)
+                if (h.remaining > 0)
+                    all.push_back({{h.side, kHouseTrader, h.remaining, h.price}, h.priority});
+    for (const auto& [number, m] : m_members)
+        if (m.order.open && m.order.token == token && m.order.book == book && m.order.remaining > 0)
+            all.push_back({{m.order.side, m.order.userId, m.order.remaining, m.order.price}, m.priority});
+    std::stable_sort(all.begin(), all.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.order.side != b.order.side)
+            return a.order.side < b.order.side;
+        if (a.order.price != b.order.price)
+            return a.order.side == 1 ? a.order.price > b.order.price : a.order.price < b.order.price;
+        return a.priority < b.priority;
+    });
+    std::vector<RestingOrder> out;
+    for (const Ranked& r : all)
+        out.push_back(r.order);
+    return out;
+}
+
 bool DemoOrderService::Book(uint32_t token, FeedBook& out)
 {
     std::vector<Bytes> trades;
@@ -487,6 +522,8 @@ bool DemoOrderService::Book(uint32_t token, FeedBook& out)
             if (m.order.open && m.order.token == token && m.order.book == 1)
                 add(m.order.side, m.order.price, m.order.remaining);
         out = FeedBook{};
+        for (const RestingOrder& o : RestingLocked(token, 1))
+            (o.side == 1 ? out.buyOrders : out.sellOrders).push_back({o.trader, o.quantity, o.price});
         for (auto it = levels[0].rbegin(); it != levels[0].rend(); ++it)
             out.buy.push_back(it->second);
         for (const auto& [price, level] : levels[1])

@@ -102,6 +102,21 @@ public:
     void Install(TestHost& host);
     // The answers to one order request, in the order they are sent.
     std::vector<Bytes> OnRequest(const ReceivedRequest& request);
+    // The trader id the house's orders show in a book.
+    static constexpr uint32_t kHouseTrader = 9001;
+
+    // One order resting in a book, as the market by order lists it.
+    struct RestingOrder
+    {
+        int16_t side = 1;            // 1 borrow (buy), 2 lend (sell)
+        uint32_t trader = 0;         // the user id; kHouseTrader for the house
+        int32_t quantity = 0;        // what remains of it
+        int32_t price = 0;           // hundredths; 0 without a price
+    };
+    // The orders resting in a book of a token (the regular lot holds the house's), best price
+    // first and the earliest first within a price.
+    std::vector<RestingOrder> Resting(uint32_t token, int16_t book) const;
+
     // The book of a token as the feed shows it; false for a token without house orders. A house
     // order whose time has come is whole again first: the trades it makes with the member's
     // resting orders are sent on the lending market's connection.
@@ -157,6 +172,7 @@ private:
     // Tells the inquiry services the order's present state.
     void Publish(const Member& m, const char* activity, uint32_t tradeNo = 0);
     void PublishOutstanding(uint32_t token);
+    std::vector<RestingOrder> RestingLocked(uint32_t token, int16_t book) const;
     uint32_t TokenOf(const std::string& symbol, const std::string& series) const;
 
     Options m_options;
