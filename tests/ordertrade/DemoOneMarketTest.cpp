@@ -351,18 +351,55 @@ TEST_F(DemoOneMarketTest, EachAuctionTheInquiryListsIsTheAuctionBookOfMarketByOr
         EXPECT_EQ(levels[5], (Level{sellQty, sellPrice, 1}));
     }
 
-    // No such auction, or no such security: refused; a book nobody trades in: empty.
+    // No such auction, or no such security: refused.
     const Bytes none = Ask(kCM, DepthRequest(1010, 1, 7, 99), 1011);
     ASSERT_FALSE(none.empty());
     EXPECT_EQ(hostmsg::GetErrorCode(none.data()), 16279);
     const Bytes unlisted = Ask(kCM, DepthRequest(1010, 21, 1), 1011);
     ASSERT_FALSE(unlisted.empty());
     EXPECT_EQ(hostmsg::GetErrorCode(unlisted.data()), 16279);
-    const Bytes oddLot = Ask(kCM, DepthRequest(1010, 1, 5), 1011);
-    ASSERT_FALSE(oddLot.empty());
-    EXPECT_EQ(hostmsg::GetErrorCode(oddLot.data()), 0);
-    for (size_t e = 0; e < 10; ++e)
-        EXPECT_EQ(Read(oddLot).U32(94 + 18 * e + 4), 0u) << "entry " << e;
+}
+
+// The capital market's other books: market by order lists the orders whose levels market by
+// price shows, one order a level; the odd lot's rest at the regular lot's best two prices of
+// each side as last broadcast; nothing trades in them, and a book nobody uses is empty.
+TEST_F(DemoOneMarketTest, TheCapitalMarketsOtherBooksShowTheSameOrdersInMarketByOrderAndByPrice)
+{
+    const auto q = demo->LastBroadcast(kCM, 1);
+    ASSERT_TRUE(q);
+    struct Case { const char* what; int16_t book; std::vector<int32_t> buyPrices, sellPrices; };
+    const Case cases[] = {
+        {"odd lot", 5, {q->buy[0].price, q->buy[1].price}, {q->sell[0].price, q->sell[1].price}},
+        {"special terms", 2, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes mbo = Ask(kCM, DepthRequest(1010, 1, c.book), 1011);
+        const Bytes mbp = Ask(kCM, DepthRequest(1020, 1, c.book), 1021);
+        ASSERT_FALSE(mbo.empty());
+        ASSERT_EQ(mbp.size(), 266u);
+        ASSERT_EQ(hostmsg::GetErrorCode(mbo.data()), 0);
+        ASSERT_EQ(hostmsg::GetErrorCode(mbp.data()), 0);
+        EXPECT_EQ(Read(mbo).U32(46), 0u) << "nothing traded in it";
+        EXPECT_EQ(Read(mbp).I64(46), 0);
+        const auto levels = LevelsOf(kCM, mbp);
+        for (int side = 1; side <= 2; ++side) {
+            const auto& prices = side == 1 ? c.buyPrices : c.sellPrices;
+            for (size_t e = 0; e < 5; ++e) {
+                SCOPED_TRACE(testing::Message() << "side " << side << " entry " << e);
+                const size_t at = 94 + 18 * (e + (side == 2 ? 5 : 0));
+                const Level& level = levels[e + (side == 2 ? 5 : 0)];
+                if (e < prices.size()) {
+                    EXPECT_EQ(Read(mbo).I32(at + 8), prices[e]);
+                    EXPECT_GT(Read(mbo).U32(at + 4), 0u);
+                    EXPECT_EQ(level, (Level{Read(mbo).U32(at + 4), prices[e], 1}));
+                } else {
+                    EXPECT_EQ(Read(mbo).U32(at + 4), 0u);
+                    EXPECT_EQ(level, (Level{0, 0, 0}));
+                }
+            }
+        }
+    }
 }
 
 } // namespace

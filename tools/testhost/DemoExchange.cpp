@@ -371,6 +371,18 @@ std::optional<DemoExchange::LiveBook> DemoExchange::BookOf(int market, uint32_t 
         }
         if (!found)
             return std::nullopt;
+    } else if (market == 0 && book == 5) {
+        // Other members' odd-lot orders rest at the regular lot's best two prices of each side,
+        // so they move with the market the stream broadcasts.
+        constexpr uint32_t kOddLotTrader = 7201;
+        if (auto q = LastBroadcast(market, token))
+            for (int side = 1; side <= 2; ++side)
+                for (int l = 0; l < 2; ++l) {
+                    const FeedLevel& level = side == 1 ? q->buy[l] : q->sell[l];
+                    if (level.price > 0 && level.quantity > 0)
+                        b.orders.push_back({int16_t(side), kOddLotTrader + uint32_t(2 * side + l), uint32_t(1 + level.quantity % 49),
+                                            level.price, 0, 0});
+                }
     } else if (market == 1 && m_orders) {
         for (const DemoOrderService::RestingOrder& o : m_orders->Resting(token, book))
             b.orders.push_back({o.side, o.trader, uint32_t(o.quantity), o.price, 0, 0});

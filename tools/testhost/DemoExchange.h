@@ -177,8 +177,9 @@ private:
     };
     // The regular lot is the book last broadcast; the lending market's other books are the
     // orders resting in them; the capital market's auction book is the auction of that number
-    // the auction inquiry lists, its other books are empty. nullopt: a security or auction the
-    // market does not have.
+    // the auction inquiry lists, its odd lot other members' orders at the regular lot's best two
+    // prices of each side, its other books are empty. nullopt: a security or auction the market
+    // does not have.
     std::optional<LiveBook> BookOf(int market, uint32_t token, int16_t book, uint16_t auction) const;
 
     void RunStream();
