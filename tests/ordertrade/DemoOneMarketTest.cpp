@@ -1,8 +1,9 @@
 // The demo exchange as one market after the member's orders traded: every inquiry about a
 // security (market by price of each book, the depth's orders, previous trades and their market
-// line, order status, the market inquiry, market by order and the auction inquiry) answers from
-// the books the exchange holds and the round it broadcast last. Orders are built by the
-// terminal's own request builder and every request travels byte for byte on the market's channel.
+// line, trade details, order status, the market inquiry, market by order and the auction
+// inquiry) answers from the books the exchange holds and the round it broadcast last. Orders are
+// built by the terminal's own request builder and every request travels byte for byte on the
+// market's channel.
 #include "DemoExchange.h"
 #include "OrderRequestFixture.h"
 #include "support/DemoChannel.h"
@@ -267,6 +268,26 @@ TEST_F(DemoOneMarketAfterTradesTest, PreviousTradesOrderStatusAndTheMarketInquir
     ASSERT_EQ(byOrder[borrowA].size(), 2u);
     ASSERT_EQ(byOrder[lendB].size(), 1u);
     EXPECT_EQ(byOrder[lendB][0], byOrder[borrowA][1]) << "one trade, seen from both sides";
+
+    // The trade window's details of each trade: the same quantity and price, both members'
+    // sides of the trade between A and B, the member's side alone of a trade with the house.
+    for (const auto& [orderNo, list] : byOrder)
+        for (const auto& [tradeNo, quantity] : list) {
+            SCOPED_TRACE(testing::Message() << "trade " << tradeNo);
+            Bytes details = TestHost::MakeMessage(1700, 52);
+            hostmsg::ByteWriter(details).U32(38, tradeNo);
+            const Bytes trade = Ask(kLending, details, 1701);
+            ASSERT_FALSE(trade.empty());
+            ASSERT_EQ(hostmsg::GetErrorCode(trade.data()), 0);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(trade.data() + 38), 12), "ZDEMO00001SL");
+            EXPECT_EQ(Read(trade).U32(54), tradeNo);
+            EXPECT_EQ(Read(trade).U32(58), quantity);
+            EXPECT_EQ(Read(trade).U32(62), 10050u);
+            const std::string borrowBroker(reinterpret_cast<const char*>(trade.data() + 96), 5);
+            const std::string lendBroker(reinterpret_cast<const char*>(trade.data() + 101), 5);
+            EXPECT_EQ(borrowBroker, "BRK01");
+            EXPECT_EQ(lendBroker, quantity == 30 ? "     " : "BRK01");
+        }
 
     Bytes market = TestHost::MakeMessage(1140, 46);
     hostmsg::ByteWriter(market).U32(38, kLent).U16(42, 1);

@@ -200,6 +200,7 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
         told.activity = &m_activityLog;
         told.prices = &m_netPosition;
         told.details = OrderWindowInquiries::For(m_host);
+        told.trades = &m_trades;
         m_orders = std::make_unique<DemoOrderService>(m_lending, options.house, told);
         m_orders->Install(m_host);
         // A changed book is broadcast at once, not at the next round's time.

@@ -6,6 +6,7 @@
 #include "OrderReplies.h"
 #include "OrderRequests.h"
 #include "OrderWindowInquiries.h"
+#include "TradeService.h"
 
 #include "core/ByteWriter.h"
 
@@ -395,6 +396,40 @@ void DemoOrderService::Fill(Member& m, int32_t quantity, int32_t price, uint32_t
     if (m.order.remaining == 0)
         m.order.open = false;
     Publish(m, m.order.side == 1 ? "B " : "S ", tradeNo);
+    PublishTrade(m, tradeNo, quantity, price);
+}
+
+void DemoOrderService::PublishTrade(const Member& m, uint32_t tradeNo, int32_t quantity, int32_t price)
+{
+    if (!m_inquiries.trades)
+        return;
+    orders::OrderRequest o;
+    std::string problem;
+    orders::DecodeOrderRequest(m.message.data(), m.message.size(), o, problem);
+    TradeDetails& d = m_tradeDetails[tradeNo];
+    for (const auto& [name, token] : m_tokens)
+        if (token == m.order.token) {
+            d.symbol = name.first;
+            d.series = name.second;
+        }
+    d.quantity = uint32_t(quantity);
+    d.price = price;
+    const int side = m.order.side == 1 ? 0 : 1;
+    d.participant[side] = o.participant;
+    d.broker[side] = o.brokerId;
+    d.userId = m.order.userId;
+    TradeService::Trade t;
+    t.number = tradeNo;
+    t.symbol = d.symbol;
+    t.series = d.series;
+    t.qty = d.quantity;
+    t.price = uint32_t(d.price);
+    t.borrowParticipant = d.participant[0];
+    t.lendParticipant = d.participant[1];
+    t.borrowBroker = d.broker[0];
+    t.lendBroker = d.broker[1];
+    t.userId = d.userId;
+    m_inquiries.trades->AddTrade(t);
 }
 
 void DemoOrderService::Traded(uint32_t token, int32_t quantity, int32_t price)

@@ -36,6 +36,7 @@ class InquiryService;
 class ActivityLogService;
 class NetPositionService;
 class OrderWindowInquiries;
+class TradeService;
 
 class DemoOrderService
 {
@@ -81,6 +82,7 @@ public:
         ActivityLogService* activity = nullptr;
         NetPositionService* prices = nullptr;
         OrderWindowInquiries* details = nullptr;
+        TradeService* trades = nullptr;
     };
 
     struct MemberOrder
@@ -129,6 +131,15 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    struct TradeDetails
+    {
+        std::string symbol, series;
+        uint32_t quantity = 0;
+        int32_t price = 0;
+        std::string participant[2], broker[2]; // borrow, lend
+        uint32_t userId = 0;
+    };
+
     struct HouseOrder
     {
         int16_t side = 1;
@@ -158,6 +169,8 @@ private:
     // what the inquiries and the book's figures learn of it.
     void Fill(Member& m, int32_t quantity, int32_t price, uint32_t tradeNo, std::vector<Bytes>* answers);
     void Traded(uint32_t token, int32_t quantity, int32_t price);
+    // Tells the trade service one side of a trade.
+    void PublishTrade(const Member& m, uint32_t tradeNo, int32_t quantity, int32_t price);
     // The order's user id and host references written into an answer about it.
     static void Stamp(Bytes& reply, const Member& m);
     // True when the request carries back what the host sent with the order.
@@ -183,6 +196,8 @@ private:
     std::map<uint32_t, std::vector<HouseOrder>> m_house;
     std::map<double, Member> m_members;
     std::map<uint32_t, std::pair<int64_t, int32_t>> m_traded; // token: quantity, last price
+    // Each trade's details as the trade window asks for them: both members' sides once both traded.
+    std::map<uint32_t, TradeDetails> m_tradeDetails;
     double m_nextOrder = 0;
     uint32_t m_nextTrade = 0;
     uint32_t m_nextReference = 0;
