@@ -161,7 +161,9 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
     OrderWindowInquiries::InstallFor(m_host);
     m_inquiries.Install(m_host);
     m_activityLog.Install(m_host);
-    m_trades.AddTrade(TradeService::DemoTrade());
+    // With the order service the trade details are the trades its orders make, and nothing else.
+    if (!options.orderService)
+        m_trades.AddTrade(TradeService::DemoTrade());
     m_trades.Install(m_host);
     // Every demo security of the capital market has an order book in the regular lot.
     m_mbo.SetDemoTokens(1, uint32_t(std::max(options.securities, 0)));
