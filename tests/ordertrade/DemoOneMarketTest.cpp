@@ -287,6 +287,7 @@ TEST_F(DemoOneMarketAfterTradesTest, PreviousTradesOrderStatusAndTheMarketInquir
             const std::string lendBroker(reinterpret_cast<const char*>(trade.data() + 101), 5);
             EXPECT_EQ(borrowBroker, "BRK01");
             EXPECT_EQ(lendBroker, quantity == 30 ? "     " : "BRK01");
+            EXPECT_EQ(Read(trade).U16(110), quantity == 30 ? 1 : 3) << "the member's sides of it";
         }
 
     Bytes market = TestHost::MakeMessage(1140, 46);

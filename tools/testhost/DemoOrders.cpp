@@ -417,6 +417,7 @@ void DemoOrderService::PublishTrade(const Member& m, uint32_t tradeNo, int32_t q
     const int side = m.order.side == 1 ? 0 : 1;
     d.participant[side] = o.participant;
     d.broker[side] = o.brokerId;
+    d.sides = uint16_t(d.sides | (side == 0 ? 1 : 2));
     d.userId = m.order.userId;
     TradeService::Trade t;
     t.number = tradeNo;
@@ -429,6 +430,7 @@ void DemoOrderService::PublishTrade(const Member& m, uint32_t tradeNo, int32_t q
     t.borrowBroker = d.broker[0];
     t.lendBroker = d.broker[1];
     t.userId = d.userId;
+    t.side = d.sides;
     m_inquiries.trades->AddTrade(t);
 }
 

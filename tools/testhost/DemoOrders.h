@@ -137,6 +137,7 @@ private:
         uint32_t quantity = 0;
         int32_t price = 0;
         std::string participant[2], broker[2]; // borrow, lend
+        uint16_t sides = 0;                     // the member's: 1 borrow, 2 lend, 3 both
         uint32_t userId = 0;
     };
 
