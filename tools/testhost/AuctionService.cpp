@@ -141,6 +141,12 @@ void AuctionService::SetAuctions(std::vector<Auction> auctions)
     m_auctions = std::move(auctions);
 }
 
+std::vector<Auction> AuctionService::Auctions() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_auctions;
+}
+
 int AuctionService::Requests() const
 {
     std::lock_guard lock(m_mutex);

@@ -47,6 +47,7 @@ public:
 
     void Install(TestHost& host);
     void SetAuctions(std::vector<Auction> auctions);
+    std::vector<Auction> Auctions() const;
     int Requests() const;
     Bytes LastRequest() const;
 

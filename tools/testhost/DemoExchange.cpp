@@ -161,7 +161,9 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
     OrderWindowInquiries::InstallFor(m_host);
     m_inquiries.Install(m_host);
     m_activityLog.Install(m_host);
-    m_trades.AddTrade(TradeService::DemoTrade());
+    // With the order service the trade details are the trades its orders make, and nothing else.
+    if (!options.orderService)
+        m_trades.AddTrade(TradeService::DemoTrade());
     m_trades.Install(m_host);
     // Every demo security of the capital market has an order book in the regular lot.
     m_mbo.SetDemoTokens(1, uint32_t(std::max(options.securities, 0)));
@@ -181,8 +183,16 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
         m_marketInquiry.SetQuote(m, MarketInquiryService::DemoQuote(m));
     m_marketInquiry.SetFallback([this](const ReceivedRequest& r) { return m_netPosition.Answer(r); });
     m_marketInquiry.Install(m_host);
-    // Seven auctions on the capital market's first demo security: a full page and a second one.
-    m_auctions.SetAuctions(AuctionService::DemoAuctions(7));
+    // Seven auctions on the capital market's first demo security: a full page and a second one,
+    // under the symbol and series the market lists it by, so that an inquiry by its name finds them.
+    std::vector<Auction> auctions = AuctionService::DemoAuctions(7);
+    for (Auction& a : auctions)
+        for (const auto& [name, token] : m_symbols[0])
+            if (token == uint32_t(a.token)) {
+                a.symbol = name.first;
+                a.series = name.second;
+            }
+    m_auctions.SetAuctions(std::move(auctions));
     m_auctions.Install(m_host);
     m_orderStatus.Install(m_host);
     if (options.orderService) {
@@ -192,6 +202,7 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
         told.activity = &m_activityLog;
         told.prices = &m_netPosition;
         told.details = OrderWindowInquiries::For(m_host);
+        told.trades = &m_trades;
         m_orders = std::make_unique<DemoOrderService>(m_lending, options.house, told);
         m_orders->Install(m_host);
         // A changed book is broadcast at once, not at the next round's time.
@@ -266,18 +277,30 @@ void DemoExchange::InstallMarketAnswers()
         auto q = LastBroadcast(market, uint32_t(token));
         return q ? std::optional(answers::SnapshotOf(*q)) : std::nullopt;
     });
-    m_depth.SetSource([this](int market, uint32_t token, int16_t book) -> std::optional<DepthBook> {
-        auto q = book == 1 ? LastBroadcast(market, token) : std::nullopt;
-        return q ? std::optional(DemoFeed::BookOf(*q, q->lastTime)) : std::nullopt;
+    m_depth.SetSource([this](int market, uint32_t token, int16_t book, uint16_t auction) -> std::optional<DepthBook> {
+        auto b = BookOf(market, token, book, auction);
+        return b ? std::optional(b->depth) : std::nullopt;
     });
-    m_mbo.SetSource([this](uint32_t token, std::vector<MarketByOrderService::Order>& orders,
+    m_mbo.SetSource([this](uint32_t token, uint16_t book, uint16_t auction, std::vector<MarketByOrderService::Order>& orders,
                            MarketByOrderService::Figures& figures) {
-        auto q = LastBroadcast(0, token);
-        if (!q)
+        auto b = BookOf(0, token, int16_t(book), auction);
+        if (!b)
             return false;
-        orders = answers::OrdersOf(*q);
-        figures = answers::FiguresOf(*q);
+        orders = std::move(b->orders);
+        figures = b->figures;
         return true;
+    });
+    // Previous trades show the contract's market as the market watch does.
+    m_inquiries.SetMarketSource([this](uint32_t token) -> std::optional<InquiryService::Market> {
+        auto q = LastBroadcast(1, token);
+        if (!q)
+            return std::nullopt;
+        InquiryService::Market m;
+        m.lastPrice = q->last;
+        m.lastQty = uint32_t(std::max(q->lastQty, 0));
+        m.lastTime = q->lastTime;
+        m.totalQty = uint32_t(q->traded);
+        return m;
     });
     SecuritiesService::Sources sources;
     sources.snapQuote = [this](int market, int32_t token) -> std::optional<HostSnapQuote> {
@@ -313,6 +336,64 @@ void DemoExchange::InstallMarketAnswers()
     m_securities.SetSources(std::move(sources));
     // Once a market's message area is down, every index's day so far.
     m_download->SetFollowUp([this](int) { return IndexCourse(); });
+}
+
+std::optional<DemoExchange::LiveBook> DemoExchange::BookOf(int market, uint32_t token, int16_t book, uint16_t auction) const
+{
+    // The capital market's auction orders are other members'.
+    constexpr uint32_t kAuctionTrader = 7101;
+    if (!Listed(market, token) || book < 1 || book > 7)
+        return std::nullopt;
+    LiveBook b;
+    if (book == 1) {
+        auto q = LastBroadcast(market, token);
+        if (!q)
+            return std::nullopt;
+        b.orders = answers::OrdersOf(*q);
+        b.figures = answers::FiguresOf(*q);
+        b.depth = DemoFeed::BookOf(*q, q->lastTime);
+        return b;
+    }
+    if (market == 0 && book == 7) {
+        bool found = false;
+        for (const Auction& a : m_auctions.Auctions()) {
+            if (uint32_t(uint16_t(a.token)) != token || a.auctionNo != auction)
+                continue;
+            found = true;
+            if (a.buyQty > 0)
+                b.orders.push_back({1, kAuctionTrader, a.buyQty, a.buyPrice, 0, 0});
+            if (a.sellQty > 0)
+                b.orders.push_back({2, kAuctionTrader, a.sellQty, a.sellPrice, 0, 0});
+            b.figures.auctionStatus = uint16_t(a.status);
+            b.figures.initiatorSide = a.initiator;
+            b.figures.initiatorPrice = uint32_t(a.initiator == 1 ? a.buyPrice : a.sellPrice);
+            b.figures.initiatorQty = a.initiator == 1 ? a.buyQty : a.sellQty;
+            b.figures.auctionPrice = uint32_t(a.price);
+            b.figures.auctionQty = a.qty;
+            break;
+        }
+        if (!found)
+            return std::nullopt;
+    } else if (market == 0 && book == 5) {
+        // Other members' odd-lot orders rest at the regular lot's best two prices of each side,
+        // so they move with the market the stream broadcasts.
+        constexpr uint32_t kOddLotTrader = 7201;
+        if (auto q = LastBroadcast(market, token))
+            for (int side = 1; side <= 2; ++side)
+                for (int l = 0; l < 2; ++l) {
+                    const FeedLevel& level = side == 1 ? q->buy[l] : q->sell[l];
+                    if (level.price > 0 && level.quantity > 0)
+                        b.orders.push_back({int16_t(side), kOddLotTrader + uint32_t(2 * side + l), uint32_t(1 + level.quantity % 49),
+                                            level.price, 0, 0});
+                }
+    } else if (market == 1 && m_orders) {
+        for (const DemoOrderService::RestingOrder& o : m_orders->Resting(token, book))
+            b.orders.push_back({o.side, o.trader, uint32_t(o.quantity), o.price, 0, 0});
+    }
+    // Nothing trades in these books here: their depth is their orders alone.
+    b.figures.netChange = ' ';
+    b.depth = answers::DepthOfOrders(token, book, auction, b.orders);
+    return b;
 }
 
 std::vector<Bytes> DemoExchange::IndexCourse() const

@@ -167,6 +167,21 @@ private:
     std::map<std::pair<std::string, std::string>, uint32_t> m_symbols[2];
     int64_t m_clockBefore = 0;
 
+    // One book of a security as the market holds it now, in the forms of the market-by-order
+    // and market-by-price answers.
+    struct LiveBook
+    {
+        std::vector<MarketByOrderService::Order> orders;
+        MarketByOrderService::Figures figures;
+        DepthBook depth;
+    };
+    // The regular lot is the book last broadcast; the lending market's other books are the
+    // orders resting in them; the capital market's auction book is the auction of that number
+    // the auction inquiry lists, its odd lot other members' orders at the regular lot's best two
+    // prices of each side, its other books are empty. nullopt: a security or auction the market
+    // does not have.
+    std::optional<LiveBook> BookOf(int market, uint32_t token, int16_t book, uint16_t auction) const;
+
     void RunStream();
     void BroadcastRound(const std::vector<uint32_t>& newBooks);
     bool Listed(int market, uint32_t token) const;

@@ -60,10 +60,19 @@ std::vector<DemoFeed::BookOrder> DemoFeed::FirstOrders(const Quote& q, int side)
 {
     std::vector<BookOrder> out;
     const FeedLevel* levels = side == 1 ? q.buy : q.sell;
+    const std::vector<FeedOrder>& own = q.bookOrders[side == 1 ? 0 : 1];
     for (int l = 0; l < kLevels && out.size() < 5; ++l) {
         const FeedLevel& level = levels[l];
         const int n = std::max<int>(level.orders, 1);
         if (level.quantity <= 0)
+            continue;
+        bool real = false;
+        for (const FeedOrder& o : own)
+            if (o.price == level.price && out.size() < 5) {
+                out.push_back(o);
+                real = true;
+            }
+        if (real)
             continue;
         for (int k = 0; k < n && out.size() < 5; ++k) {
             const int64_t share = level.quantity / n + (k == 0 ? level.quantity % n : 0);
@@ -185,8 +194,12 @@ void DemoFeed::Advance(Quote& q, int64_t& seenTraded, uint32_t now)
     } else if (q.quiet) {
         for (int i = 0; i < kLevels; ++i)
             q.buy[i] = q.sell[i] = {};
+        q.bookOrders[0].clear();
+        q.bookOrders[1].clear();
         q.lastQty = 0;
     } else {
+        q.bookOrders[0].clear();
+        q.bookOrders[1].clear();
         MoveWalk(q);
     }
     if (q.lastQty > 0) {
@@ -275,6 +288,8 @@ void DemoFeed::MoveWalk(Quote& q)
 
 void DemoFeed::FollowBook(Quote& q, const FeedBook& book)
 {
+    q.bookOrders[0] = book.buyOrders;
+    q.bookOrders[1] = book.sellOrders;
     const int32_t bestBuy = book.buy.empty() ? 0 : book.buy.front().price;
     const int32_t bestSell = book.sell.empty() ? 0 : book.sell.front().price;
     // Other members' quotes fill the levels behind the book's own, never reaching across (a

@@ -29,10 +29,20 @@ struct FeedLevel
     int16_t orders = 0;
 };
 
+// One resting order of a book: who entered it, what remains of it, its price.
+struct FeedOrder
+{
+    uint32_t trader = 0;
+    int64_t quantity = 0;
+    int32_t price = 0;
+};
+
 // A security's order book as the order service holds it.
 struct FeedBook
 {
     std::vector<FeedLevel> buy, sell; // best first
+    // The resting orders of the levels above, best price first and the earliest first within it.
+    std::vector<FeedOrder> buyOrders, sellOrders;
     int64_t tradedQty = 0;            // traded in this book since the start
     int32_t lastPrice = 0;            // price of the last trade; 0 before the first
 };
@@ -71,6 +81,9 @@ public:
         std::vector<Interval> course; // from the session's open
         // Not moved by the feed: it shows its book alone, and trades only when the book does.
         bool quiet = false;
+        // The real resting orders of the book's own levels (buy, sell), as FeedBook gives them;
+        // the levels behind them are other members' quotes.
+        std::vector<FeedOrder> bookOrders[2];
     };
 
     // An index and its day: one point a minute from the open, the last one the current value.
@@ -82,12 +95,7 @@ public:
     };
 
     // One of the first orders of a side, as the depth broadcast lists them.
-    struct BookOrder
-    {
-        uint32_t trader = 0;
-        int64_t quantity = 0;
-        int32_t price = 0;
-    };
+    using BookOrder = FeedOrder;
 
     // Answers the real book of a token; false when the token has none.
     using BookSource = std::function<bool(uint32_t token, FeedBook& book)>;
@@ -117,8 +125,9 @@ public:
     std::vector<Bytes> Messages(int market, uint32_t hostTime) const;
     // The security's figures as the depth broadcasts and the market-by-price answer carry them.
     static DepthBook BookOf(const Quote& q, uint32_t hostTime);
-    // The first five orders of a side (1 buy, 2 sell), best first: a level of n orders is n
-    // entries that share its quantity.
+    // The first five orders of a side (1 buy, 2 sell), best first: a level of the book's own
+    // lists its resting orders; another member's quote of n orders is n entries that share its
+    // quantity.
     static std::vector<BookOrder> FirstOrders(const Quote& q, int side);
     // The messages grouped so that each group fits one datagram the terminal takes (1,024 bytes).
     static std::vector<std::vector<Bytes>> Datagrams(const std::vector<Bytes>& messages);

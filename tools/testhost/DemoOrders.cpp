@@ -6,6 +6,7 @@
 #include "OrderReplies.h"
 #include "OrderRequests.h"
 #include "OrderWindowInquiries.h"
+#include "TradeService.h"
 
 #include "core/ByteWriter.h"
 
@@ -395,6 +396,42 @@ void DemoOrderService::Fill(Member& m, int32_t quantity, int32_t price, uint32_t
     if (m.order.remaining == 0)
         m.order.open = false;
     Publish(m, m.order.side == 1 ? "B " : "S ", tradeNo);
+    PublishTrade(m, tradeNo, quantity, price);
+}
+
+void DemoOrderService::PublishTrade(const Member& m, uint32_t tradeNo, int32_t quantity, int32_t price)
+{
+    if (!m_inquiries.trades)
+        return;
+    orders::OrderRequest o;
+    std::string problem;
+    orders::DecodeOrderRequest(m.message.data(), m.message.size(), o, problem);
+    TradeDetails& d = m_tradeDetails[tradeNo];
+    for (const auto& [name, token] : m_tokens)
+        if (token == m.order.token) {
+            d.symbol = name.first;
+            d.series = name.second;
+        }
+    d.quantity = uint32_t(quantity);
+    d.price = price;
+    const int side = m.order.side == 1 ? 0 : 1;
+    d.participant[side] = o.participant;
+    d.broker[side] = o.brokerId;
+    d.sides = uint16_t(d.sides | (side == 0 ? 1 : 2));
+    d.userId = m.order.userId;
+    TradeService::Trade t;
+    t.number = tradeNo;
+    t.symbol = d.symbol;
+    t.series = d.series;
+    t.qty = d.quantity;
+    t.price = uint32_t(d.price);
+    t.borrowParticipant = d.participant[0];
+    t.lendParticipant = d.participant[1];
+    t.borrowBroker = d.broker[0];
+    t.lendBroker = d.broker[1];
+    t.userId = d.userId;
+    t.side = d.sides;
+    m_inquiries.trades->AddTrade(t);
 }
 
 void DemoOrderService::Traded(uint32_t token, int32_t quantity, int32_t price)
@@ -460,6 +497,41 @@ void DemoOrderService::Refill(uint32_t token, std::vector<Bytes>& out)
         PublishOutstanding(token);
 }
 
+std::vector<DemoOrderService::RestingOrder> DemoOrderService::Resting(uint32_t token, int16_t book) const
+{
+    std::lock_guard lock(m_mutex);
+    return RestingLocked(token, book);
+}
+
+std::vector<DemoOrderService::RestingOrder> DemoOrderService::RestingLocked(uint32_t token, int16_t book) const
+{
+    struct Ranked
+    {
+        RestingOrder order;
+        uint64_t priority = 0;
+    };
+    std::vector<Ranked> all;
+    if (book == 1)
+        if (auto house = m_house.find(token); house != m_house.end())
+            for (const HouseOrder& h : house->second)
+                if (h.remaining > 0)
+                    all.push_back({{h.side, kHouseTrader, h.remaining, h.price}, h.priority});
+    for (const auto& [number, m] : m_members)
+        if (m.order.open && m.order.token == token && m.order.book == book && m.order.remaining > 0)
+            all.push_back({{m.order.side, m.order.userId, m.order.remaining, m.order.price}, m.priority});
+    std::stable_sort(all.begin(), all.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.order.side != b.order.side)
+            return a.order.side < b.order.side;
+        if (a.order.price != b.order.price)
+            return a.order.side == 1 ? a.order.price > b.order.price : a.order.price < b.order.price;
+        return a.priority < b.priority;
+    });
+    std::vector<RestingOrder> out;
+    for (const Ranked& r : all)
+        out.push_back(r.order);
+    return out;
+}
+
 bool DemoOrderService::Book(uint32_t token, FeedBook& out)
 {
     std::vector<Bytes> trades;
@@ -487,6 +559,8 @@ bool DemoOrderService::Book(uint32_t token, FeedBook& out)
             if (m.order.open && m.order.token == token && m.order.book == 1)
                 add(m.order.side, m.order.price, m.order.remaining);
         out = FeedBook{};
+        for (const RestingOrder& o : RestingLocked(token, 1))
+            (o.side == 1 ? out.buyOrders : out.sellOrders).push_back({o.trader, o.quantity, o.price});
         for (auto it = levels[0].rbegin(); it != levels[0].rend(); ++it)
             out.buy.push_back(it->second);
         for (const auto& [price, level] : levels[1])

@@ -36,6 +36,7 @@ class InquiryService;
 class ActivityLogService;
 class NetPositionService;
 class OrderWindowInquiries;
+class TradeService;
 
 class DemoOrderService
 {
@@ -81,6 +82,7 @@ public:
         ActivityLogService* activity = nullptr;
         NetPositionService* prices = nullptr;
         OrderWindowInquiries* details = nullptr;
+        TradeService* trades = nullptr;
     };
 
     struct MemberOrder
@@ -102,6 +104,21 @@ public:
     void Install(TestHost& host);
     // The answers to one order request, in the order they are sent.
     std::vector<Bytes> OnRequest(const ReceivedRequest& request);
+    // The trader id the house's orders show in a book.
+    static constexpr uint32_t kHouseTrader = 9001;
+
+    // One order resting in a book, as the market by order lists it.
+    struct RestingOrder
+    {
+        int16_t side = 1;            // 1 borrow (buy), 2 lend (sell)
+        uint32_t trader = 0;         // the user id; kHouseTrader for the house
+        int32_t quantity = 0;        // what remains of it
+        int32_t price = 0;           // hundredths; 0 without a price
+    };
+    // The orders resting in a book of a token (the regular lot holds the house's), best price
+    // first and the earliest first within a price.
+    std::vector<RestingOrder> Resting(uint32_t token, int16_t book) const;
+
     // The book of a token as the feed shows it; false for a token without house orders. A house
     // order whose time has come is whole again first: the trades it makes with the member's
     // resting orders are sent on the lending market's connection.
@@ -113,6 +130,16 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+
+    struct TradeDetails
+    {
+        std::string symbol, series;
+        uint32_t quantity = 0;
+        int32_t price = 0;
+        std::string participant[2], broker[2]; // borrow, lend
+        uint16_t sides = 0;                     // the member's: 1 borrow, 2 lend, 3 both
+        uint32_t userId = 0;
+    };
 
     struct HouseOrder
     {
@@ -143,6 +170,8 @@ private:
     // what the inquiries and the book's figures learn of it.
     void Fill(Member& m, int32_t quantity, int32_t price, uint32_t tradeNo, std::vector<Bytes>* answers);
     void Traded(uint32_t token, int32_t quantity, int32_t price);
+    // Tells the trade service one side of a trade.
+    void PublishTrade(const Member& m, uint32_t tradeNo, int32_t quantity, int32_t price);
     // The order's user id and host references written into an answer about it.
     static void Stamp(Bytes& reply, const Member& m);
     // True when the request carries back what the host sent with the order.
@@ -157,6 +186,7 @@ private:
     // Tells the inquiry services the order's present state.
     void Publish(const Member& m, const char* activity, uint32_t tradeNo = 0);
     void PublishOutstanding(uint32_t token);
+    std::vector<RestingOrder> RestingLocked(uint32_t token, int16_t book) const;
     uint32_t TokenOf(const std::string& symbol, const std::string& series) const;
 
     Options m_options;
@@ -167,6 +197,8 @@ private:
     std::map<uint32_t, std::vector<HouseOrder>> m_house;
     std::map<double, Member> m_members;
     std::map<uint32_t, std::pair<int64_t, int32_t>> m_traded; // token: quantity, last price
+    // Each trade's details as the trade window asks for them: both members' sides once both traded.
+    std::map<uint32_t, TradeDetails> m_tradeDetails;
     double m_nextOrder = 0;
     uint32_t m_nextTrade = 0;
     uint32_t m_nextReference = 0;

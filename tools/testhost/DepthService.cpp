@@ -180,11 +180,13 @@ std::vector<Bytes> DepthService::OnRequest(const ReceivedRequest& request)
     hostmsg::ByteReader in(request.message.data(), request.message.size());
     const uint32_t token = in.U32(38);
     const int16_t book = in.I16(42);
+    const uint16_t auction = request.message.size() >= 46 ? in.U16(44) : 0;
     if (!in.Ok())
         return {Reply(request.market, DepthBook{}, kNoFigures)};
-    if (source)
-        if (auto live = source(request.market, token, book))
-            return {Reply(request.market, *live)};
+    if (source) {
+        auto live = source(request.market, token, book, auction);
+        return {live ? Reply(request.market, *live) : Reply(request.market, DepthBook{}, kNoFigures)};
+    }
     std::lock_guard lock(m_mutex);
     auto it = m_books.find({request.market, token, book});
     if (it == m_books.end())

@@ -68,8 +68,9 @@ public:
 
     void Install(TestHost& host);
     void SetBook(int market, const DepthBook& book);
-    // The live market's book, asked first (nullopt: none of its securities).
-    using Source = std::function<std::optional<DepthBook>(int market, uint32_t token, int16_t book)>;
+    // The live market's books: once set, every request is answered from it alone (nullopt: the
+    // market has no such book, and the request is refused).
+    using Source = std::function<std::optional<DepthBook>(int market, uint32_t token, int16_t book, uint16_t auction)>;
     void SetSource(Source source);
     int Questions() const;
     // The answer to one request (what Install hands the host).

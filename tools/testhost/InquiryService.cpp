@@ -49,6 +49,24 @@ void InquiryService::AddTrade(uint32_t token, const Trade& trade)
               [](const Trade& a, const Trade& b) { return std::tie(a.time, a.tradeNo) < std::tie(b.time, b.tradeNo); });
 }
 
+void InquiryService::SetMarketSource(MarketSource source)
+{
+    std::lock_guard lock(m_mutex);
+    m_market = std::move(source);
+}
+
+std::pair<bool, std::optional<InquiryService::Market>> InquiryService::MarketOf(uint32_t token)
+{
+    MarketSource source;
+    {
+        std::lock_guard lock(m_mutex);
+        source = m_market;
+    }
+    if (!source)
+        return {false, std::nullopt};
+    return {true, source(token)};
+}
+
 void InquiryService::LieAboutCountsOnce(int16_t buy, int16_t sell)
 {
     std::lock_guard lock(m_mutex);
@@ -136,6 +154,9 @@ std::vector<Bytes> InquiryService::OnTradesRequest(const ReceivedRequest& reques
     // The row tag this host hands out: trade time and trade number.
     const auto tag = std::make_tuple(r.U32(72), r.U32(76));
     const char direction = static_cast<char>(request.message[82]);
+    // Asked before the lock: the market's figures are kept under the market's own lock, which
+    // is taken before this one when a trade is told here.
+    const auto market = MarketOf(token);
     std::lock_guard lock(m_mutex);
     const std::vector<Trade> none;
     auto it = m_trades.find(token);
@@ -163,8 +184,14 @@ std::vector<Bytes> InquiryService::OnTradesRequest(const ReceivedRequest& reques
         ++count[s];
         total += t.qty;
     }
-    if (!all.empty())
+    // The security line shows the market's figures, which the market watch shows too.
+    if (market.first) {
+        if (market.second)
+            w.U32(42, market.second->lastQty).U32(46, market.second->lastTime).U32(50, market.second->totalQty)
+                .I32(54, market.second->lastPrice);
+    } else if (!all.empty()) {
         w.U32(42, all.back().qty).U32(46, all.back().time).U32(50, total).I32(54, all.back().price);
+    }
     w.U32(58, qty[0]).F64(62, value[0]).U32(70, qty[1]).F64(74, value[1]).U32(82, count[0]).U32(86, count[1]);
     w.I16(90, int16_t(n));
     for (size_t i = 0; i < n; ++i) {
@@ -184,12 +211,17 @@ std::vector<Bytes> InquiryService::OnMarketRequest(const ReceivedRequest& reques
         return {};
     hostmsg::ByteReader r(request.message.data(), request.message.size());
     const uint32_t token = r.U32(38);
+    const auto market = MarketOf(token);
     std::lock_guard lock(m_mutex);
     Bytes m = TestHost::MakeMessage(kTradeMarketReply, 60);
     hostmsg::ByteWriter w(m.data(), m.size());
     w.U32(38, token).U16(42, r.U16(42));
     auto it = m_trades.find(token);
-    if (it != m_trades.end() && !it->second.empty()) {
+    if (market.first) {
+        if (market.second)
+            w.I32(44, market.second->lastPrice).U32(48, market.second->lastQty).U32(52, market.second->lastTime)
+                .U32(56, market.second->totalQty);
+    } else if (it != m_trades.end() && !it->second.empty()) {
         uint32_t total = 0;
         for (const auto& t : it->second)
             total += t.qty;

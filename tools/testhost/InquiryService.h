@@ -7,9 +7,12 @@
 #include "TestHost.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testhost {
@@ -48,6 +51,18 @@ public:
         std::string recallRepay;
     };
 
+    // A contract's market figures as the market last showed them.
+    struct Market
+    {
+        int32_t lastPrice = 0; // hundredths
+        uint32_t lastQty = 0;
+        uint32_t lastTime = 0;
+        uint32_t totalQty = 0;
+    };
+    // Once set, the market figures of 1061 and 1141 come from it (nullopt: the market does not
+    // list the contract); otherwise from the trades kept here.
+    using MarketSource = std::function<std::optional<Market>(uint32_t token)>;
+
     InquiryService() = default;
     InquiryService(const InquiryService&) = delete;
     InquiryService& operator=(const InquiryService&) = delete;
@@ -59,15 +74,20 @@ public:
     void AddTrade(uint32_t token, const Trade& trade);
     // Sets the two row counts of the next reply to these values whatever its rows.
     void LieAboutCountsOnce(int16_t buy, int16_t sell);
+    void SetMarketSource(MarketSource source);
 
     std::vector<Bytes> OnRequest(const ReceivedRequest& request);
     std::vector<Bytes> OnTradesRequest(const ReceivedRequest& request);
     std::vector<Bytes> OnMarketRequest(const ReceivedRequest& request);
 
 private:
+    // Whether a market source is set, and its answer.
+    std::pair<bool, std::optional<Market>> MarketOf(uint32_t token);
+
     std::mutex m_mutex;
     std::map<uint32_t, std::vector<Order>> m_orders;
     std::map<uint32_t, std::vector<Trade>> m_trades;
+    MarketSource m_market;
     bool m_lie = false;
     int16_t m_lieBuy = 0, m_lieSell = 0;
 };

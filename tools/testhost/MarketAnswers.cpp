@@ -139,4 +139,30 @@ MarketByOrderService::Figures FiguresOf(const DemoFeed::Quote& q)
     return f;
 }
 
+DepthBook DepthOfOrders(uint32_t token, int16_t book, uint16_t auction, const std::vector<MarketByOrderService::Order>& orders)
+{
+    DepthBook d;
+    d.token = token;
+    d.bookType = book;
+    d.auctionNo = auction;
+    d.netChange = ' ';
+    for (int side = 1; side <= 2; ++side) {
+        DepthLevel* levels = side == 1 ? d.buy : d.sell;
+        double& total = side == 1 ? d.totalBuyQty : d.totalSellQty;
+        int used = 0;
+        for (const MarketByOrderService::Order& o : orders) {
+            if (o.side != side)
+                continue;
+            total += double(o.qty);
+            if (used > 0 && levels[used - 1].price == o.price) {
+                levels[used - 1].quantity += o.qty;
+                ++levels[used - 1].orders;
+            } else if (used < 5) {
+                levels[used++] = {int64_t(o.qty), o.price, 1, 0};
+            }
+        }
+    }
+    return d;
+}
+
 } // namespace testhost::answers

@@ -28,5 +28,8 @@ HostMovement MovementOf(const DemoFeed::Quote& q, uint32_t open);
 // The book's first orders and the day's figures, as the market-by-order answer carries them.
 std::vector<MarketByOrderService::Order> OrdersOf(const DemoFeed::Quote& q);
 MarketByOrderService::Figures FiguresOf(const DemoFeed::Quote& q);
+// The market-by-price book of a book's orders (each side best first): a level for each price,
+// its orders counted and their quantities added; nothing traded.
+DepthBook DepthOfOrders(uint32_t token, int16_t book, uint16_t auction, const std::vector<MarketByOrderService::Order>& orders);
 
 } // namespace testhost::answers

@@ -110,8 +110,10 @@ std::vector<Bytes> MarketByOrderService::OnRequest(const ReceivedRequest& reques
     }
     std::vector<Order> orders;
     Figures figures;
-    // The live market keeps the regular lot; other books are the canned ones.
-    if (source && book == 1 && source(token, orders, figures)) {
+    // The live market answers every book it has; without one the books set here answer.
+    if (source) {
+        if (!source(token, book, auction, orders, figures))
+            return {Refusal()};
         Bytes m = TestHost::MakeMessage(kReply, int(kReplySize));
         FillBook(m, kMboReply, token, book, auction, orders, figures);
         return {m};
@@ -160,16 +162,20 @@ void FillBook(Bytes& m, const MboLayout& l, uint32_t token, uint16_t book, uint1
 
 } // namespace
 
+Bytes MarketByOrderService::Refusal()
+{
+    Bytes e = TestHost::MakeMessage(kReply, int(kReplySize), kInvalidContract);
+    const char text[] = "Invalid contract. No such security";
+    std::memcpy(e.data() + 50, text, sizeof text - 1);
+    return e;
+}
+
 Bytes MarketByOrderService::Reply(uint32_t token, uint16_t book, uint16_t auction)
 {
     std::lock_guard lock(m_mutex);
     const Book* b = Find({token, book, auction});
-    if (!b) {
-        Bytes e = TestHost::MakeMessage(kReply, int(kReplySize), kInvalidContract);
-        const char text[] = "Invalid contract. No such security";
-        std::memcpy(e.data() + 50, text, sizeof text - 1);
-        return e;
-    }
+    if (!b)
+        return Refusal();
     Bytes m = TestHost::MakeMessage(kReply, int(kReplySize));
     FillBook(m, kMboReply, token, book, auction, b->orders, b->figures);
     return m;

@@ -47,12 +47,15 @@ public:
     void SetFigures(uint32_t token, uint16_t book, uint16_t auction, const Figures& figures);
     // Tokens first..last without a book of their own answer with a demo book of their token.
     void SetDemoTokens(uint32_t first, uint32_t last);
-    // The live market's regular-lot book of a token, asked first (false: none of its securities).
-    using Source = std::function<bool(uint32_t token, std::vector<Order>& orders, Figures& figures)>;
+    // The live market's books: once set, every request is answered from it alone (false: the
+    // market has no such book, and the request is refused).
+    using Source = std::function<bool(uint32_t token, uint16_t book, uint16_t auction, std::vector<Order>& orders,
+                                      Figures& figures)>;
     void SetSource(Source source);
 
     std::vector<Bytes> OnRequest(const ReceivedRequest& request);
     // The 1011 reply, or an error reply for a security without a book.
+    static Bytes Refusal();
     Bytes Reply(uint32_t token, uint16_t book, uint16_t auction);
     // The 7200 broadcast of a book (empty for a security without one).
     Bytes DepthBroadcast(uint32_t token, uint16_t book, uint16_t auction, int16_t code = kDepth);

@@ -71,7 +71,7 @@ std::vector<Bytes> TradeService::OnDetails(const ReceivedRequest& request)
     TradePutText(m, 84, 12, t.lendParticipant);
     TradePutText(m, 96, 5, t.borrowBroker);
     TradePutText(m, 101, 5, t.lendBroker);
-    w.U32(106, t.userId);
+    w.U32(106, t.userId).U16(110, t.side);
     return {m};
 }
 

@@ -32,6 +32,7 @@ public:
         std::string borrowParticipant, lendParticipant;
         std::string borrowBroker, lendBroker;
         uint32_t userId = 0;
+        uint16_t side = 0; // the member's side of it: 1 borrow, 2 lend, 3 both
     };
 
     TradeService() = default;
