@@ -165,24 +165,36 @@ void LaggingReceivers::Keep(Receiver& r, u16 value, const u8* message, int size)
 
 void LaggingReceivers::KeepOne(Receiver& r, u16 value, const u8* message, int size, bool picture, const Key& key)
 {
+    Entry e;
     if (picture) {
         const auto found = r.pictures.find(key);
         if (found != r.pictures.end()) {
-            Entry& e = r.entries[std::size_t(found->second - r.head)];
+            // The newer picture goes where it arrived, behind everything that came before it:
+            // best prices and depth write the same figures of a security, and the one that came
+            // last must be applied last.
+            Entry& old = r.entries[std::size_t(found->second - r.head)];
+            old.dead = true;
+            e.bytes = std::move(old.bytes);
+            ++r.deadEntries;
+            found->second = r.head + r.entries.size();
             e.bytes.assign(message, message + size);
             e.value = value;
+            e.picture = true;
+            e.key = key;
+            r.entries.push_back(std::move(e));
+            if (r.deadEntries > 64 && r.deadEntries > r.entries.size() / 2)
+                Compact(r);
             return;
         }
     }
     const bool full = picture ? r.pictures.size() >= kMaxPictures : r.events >= kMaxEvents;
     if (full) {
         if (r.dropped++ == 0 && m_log)
-            m_log("Broadcast: a window lags " + std::to_string(r.entries.size()) +
+            m_log("Broadcast: a window lags " + std::to_string(r.entries.size() - r.deadEntries) +
                   " messages behind the feed; further messages for it are dropped until it catches up");
         ++m_dropped;
         return;
     }
-    Entry e;
     e.bytes.assign(message, message + size);
     e.value = value;
     e.picture = picture;
@@ -194,6 +206,19 @@ void LaggingReceivers::KeepOne(Receiver& r, u16 value, const u8* message, int si
     r.entries.push_back(std::move(e));
 }
 
+void LaggingReceivers::Compact(Receiver& r)
+{
+    std::deque<Entry> live;
+    for (Entry& e : r.entries)
+        if (!e.dead) {
+            if (e.picture)
+                r.pictures[e.key] = r.head + live.size();
+            live.push_back(std::move(e));
+        }
+    r.entries.swap(live);
+    r.deadEntries = 0;
+}
+
 bool LaggingReceivers::FlushOne(HWND h, Receiver& r, std::size_t* waitingAfter)
 {
     std::size_t waiting = m_count(h);
@@ -203,6 +228,12 @@ bool LaggingReceivers::FlushOne(HWND h, Receiver& r, std::size_t* waitingAfter)
     const std::size_t mark = LagMark();
     while (!r.entries.empty() && waiting < mark) {
         Entry& e = r.entries.front();
+        if (e.dead) {
+            --r.deadEntries;
+            r.entries.pop_front();
+            ++r.head;
+            continue;
+        }
         std::size_t queued = 0;
         if (!m_post(h, e.value, e.bytes.data(), int(e.bytes.size()), &queued)) {
             if (!m_alive(h))
@@ -224,7 +255,7 @@ bool LaggingReceivers::FlushOne(HWND h, Receiver& r, std::size_t* waitingAfter)
 void LaggingReceivers::Forget(Receiver& r, bool gone)
 {
     if (gone)
-        m_abandoned += static_cast<long long>(r.entries.size());
+        m_abandoned += static_cast<long long>(r.entries.size() - r.deadEntries);
     if (r.dropped > 0 && m_log)
         m_log("Broadcast: " + std::to_string(r.dropped) +
               " messages were dropped for a window that lagged behind the feed");
@@ -255,7 +286,7 @@ bool LaggingReceivers::Flush()
 std::size_t LaggingReceivers::KeptFor(HWND h) const
 {
     const auto it = m_receivers.find(h);
-    return it == m_receivers.end() ? 0 : it->second.entries.size();
+    return it == m_receivers.end() ? 0 : it->second.entries.size() - it->second.deadEntries;
 }
 
 } // namespace broadcast

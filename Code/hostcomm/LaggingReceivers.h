@@ -5,14 +5,16 @@
 // While a receiver's thread has `LagMark()` posts or more waiting, or anything of its own is
 // still kept here, what the feed brings for it is kept, not posted:
 // - a picture (a security's market watch record, its best prices, its depth; an index's values)
-//   replaces the one kept for the same security (or index), market and message kind, in the
-//   place the first one took: what waits is bounded by the securities, not by the feed. A
-//   message of several records is kept as one message a record.
+//   replaces the one kept for the same security (or index), market and message kind, and takes
+//   its own place of arrival: what waits is bounded by the securities, not by the feed, and
+//   what is kept goes out in the order its messages came. A message of several records is
+//   kept as one message a record.
 // - anything else (tickers' trades, the exchange's messages and notices, every message the
 //   feed does not carry as a picture) is an event the user must not lose: kept in arrival
 //   order, up to kMaxEvents a receiver; past that the newest are dropped, counted and logged.
-// What is kept goes out in order, oldest place first, while the receiver's queue is under the
-// mark (Flush). The reading never stops for a receiver: the others stay current.
+// What is kept goes out in order, oldest first, while the receiver's queue is under the mark
+// (Flush); a receiver that applies every message in turn ends with the state the whole feed
+// leaves, each figure from the last message that wrote it. The reading never stops for a receiver: the others stay current.
 //
 // One object lives in the broadcast window's thread, which alone calls it.
 #include <array>
@@ -88,6 +90,7 @@ private:
         std::vector<u8> bytes;
         u16 value = 0;
         bool picture = false;
+        bool dead = false; // replaced by a newer picture further back
         Key key;
     };
     struct Receiver {
@@ -95,12 +98,16 @@ private:
         std::uint64_t head = 0; // place number of entries.front()
         std::unordered_map<Key, std::uint64_t, KeyHash> pictures;
         std::size_t events = 0;
+        std::size_t deadEntries = 0;
         long long dropped = 0;
         std::uint64_t lastTry = 0;
     };
 
     void Keep(Receiver& r, u16 value, const u8* message, int size);
     void KeepOne(Receiver& r, u16 value, const u8* message, int size, bool picture, const Key& key);
+    // Drops the replaced entries once they are half of what is kept: what waits stays bounded
+    // by the securities and the events, not by the feed.
+    void Compact(Receiver& r);
     // Posts r's kept messages while h's queue is under the mark; false when h is gone.
     // *waitingAfter: the posts then waiting for h's thread.
     bool FlushOne(HWND h, Receiver& r, std::size_t* waitingAfter);

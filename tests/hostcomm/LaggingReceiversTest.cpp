@@ -247,26 +247,38 @@ TEST_F(LaggingReceiversTest, ABlockedReceiverGetsEachSecuritysLatestPictureAndEv
     EXPECT_EQ(hostmsg::GetU16BE(queues[slow].got.back().data() + 38), serial);
 }
 
-TEST_F(LaggingReceiversTest, APictureKeptReplacesTheOlderInItsPlaceAndGoesOutAfterWhatCameBeforeIt)
+// Best prices and depth write the same figures of a security (its price levels, its last
+// trade): what was kept must go out in the order the latest of each came, or an older depth
+// would overwrite newer best prices once the receiver catches up.
+TEST_F(LaggingReceiversTest, KeptPicturesGoOutInTheOrderTheirLatestVersionsCame)
 {
     queues[slow].waiting = kz::PostQueueLimit(); // full: the receiver does not take posts
-    Deliver(Records(TC_BCAST_MW_UPDATE_2, 106, {1}, 100));
+    Deliver(Records(TC_BCAST_ONLY_MBP, 258, {1}, 100));
+    Deliver(Depth(TC_BCAST_MBO_MBP_UPDATE, 1, 100));
     Deliver(Ticker(1));
-    Deliver(Records(TC_BCAST_MW_UPDATE_2, 106, {2}, 200));
-    Deliver(Records(TC_BCAST_MW_UPDATE_2, 106, {1}, 101)); // replaces 100 in the first place
-    Deliver(Records(TC_BCAST_MW_UPDATE, 82, {1}, 300), 1); // another market: a picture of its own
-    EXPECT_EQ(lag.KeptFor(slow), 4u);
+    Deliver(Records(TC_BCAST_MW_UPDATE, 82, {1}, 300), 1); // the other market: a picture of its own
+    Deliver(Depth(TC_BCAST_MBO_MBP_UPDATE, 1, 101));
+    Deliver(Records(TC_BCAST_ONLY_MBP, 258, {1}, 102)); // the last word on security 1's levels
+    for (int i = 0; i < 200; ++i) // a long lag replaces the same pictures over and over
+        Deliver(Records(TC_BCAST_MW_UPDATE_2, 106, {7}, uint32_t(1000 + i)));
+    EXPECT_EQ(lag.KeptFor(slow), 5u);
     queues[slow].waiting = 0;
     queues[slow].got.clear();
     EXPECT_FALSE(lag.Flush());
-    ASSERT_EQ(queues[slow].got.size(), 4u);
     const auto& g = queues[slow].got;
-    EXPECT_EQ(hostmsg::GetU32BE(g[0].data() + 40), 1u);
-    EXPECT_EQ(hostmsg::GetU32BE(g[0].data() + 64), 101u);
-    EXPECT_EQ(hostmsg::GetTransactionCode(g[1].data()), TC_BCAST_TICKER_CM);
-    EXPECT_EQ(hostmsg::GetU32BE(g[2].data() + 64), 200u);
-    EXPECT_EQ(hostmsg::GetTransactionCode(g[3].data()), TC_BCAST_MW_UPDATE);
-    EXPECT_EQ(hostmsg::GetU32BE(g[3].data() + 64), 300u);
+    std::vector<std::pair<int, uint32_t>> order;
+    for (const Bytes& b : g) {
+        const int16_t code = hostmsg::GetTransactionCode(b.data());
+        order.emplace_back(code, code == TC_BCAST_TICKER_CM        ? hostmsg::GetU16BE(b.data() + 38)
+                                 : code == TC_BCAST_MBO_MBP_UPDATE ? hostmsg::GetU32BE(b.data() + 60)
+                                                                   : hostmsg::GetU32BE(b.data() + 64));
+    }
+    const std::vector<std::pair<int, uint32_t>> want = {{TC_BCAST_TICKER_CM, 1},
+                                                        {TC_BCAST_MW_UPDATE, 300},
+                                                        {TC_BCAST_MBO_MBP_UPDATE, 101},
+                                                        {TC_BCAST_ONLY_MBP, 102},
+                                                        {TC_BCAST_MW_UPDATE_2, 1199}};
+    EXPECT_EQ(order, want);
 }
 
 TEST_F(LaggingReceiversTest, EventsBeyondTheBoundAreDroppedCountedAndLoggedPicturesStillKeptLatest)
