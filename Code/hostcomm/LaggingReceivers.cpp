@@ -20,8 +20,6 @@ namespace {
 constexpr std::size_t kCountAt = hostmsg::kOffBody;
 constexpr std::size_t kRecordsAt = kCountAt + 2;
 constexpr std::size_t kWatchRecord[2] = {106, 82}; // by market
-constexpr std::size_t kIndexRecord = 72;
-constexpr std::size_t kIndexName = 21;
 constexpr std::size_t kDepthTokenAt = hostmsg::kOffBody;
 
 // Between two tries to post what is kept for a receiver while its feed goes on.
@@ -37,18 +35,9 @@ std::uint64_t nowNs()
 
 std::size_t LaggingReceivers::KeyHash::operator()(const Key& k) const noexcept
 {
-    std::uint64_t h = 1469598103934665603ull;
-    const auto mix = [&h](std::uint64_t v) {
-        h ^= v;
-        h *= 1099511628211ull;
-    };
-    mix(std::uint64_t(std::uint16_t(k.code)) | (std::uint64_t(k.market) << 16) | (std::uint64_t(k.token) << 24));
-    for (const char c : k.name) {
-        if (!c)
-            break;
-        mix(std::uint8_t(c));
-    }
-    return std::size_t(h);
+    const std::uint64_t v = std::uint64_t(std::uint16_t(k.code)) | (std::uint64_t(k.market) << 16) |
+                            (std::uint64_t(k.token) << 24);
+    return std::size_t((v ^ (v >> 29)) * 0x9E3779B97F4A7C15ull);
 }
 
 LaggingReceivers::LaggingReceivers(PostFn post, CountFn count, AliveFn alive, LogFn log)
@@ -82,7 +71,8 @@ bool LaggingReceivers::SplitPictures(const u8* message, int size, int market,
     case TC_BCAST_MW_UPDATE_2: record = kWatchRecord[market]; break;
     case TC_BCAST_ONLY_MBP:
     case TC_BCAST_ONLY_MBP_2: record = hostmsg::kBestPriceRecordSize[market]; break;
-    case TC_BCAST_INDICES: record = kIndexRecord; break;
+    // Index values are not pictures: every one is a point of the index's graph (stored under its
+    // message's time), so a lagging receiver gets each of them, as an event.
     default: return false;
     }
     if (std::size_t(size) < kRecordsAt)
@@ -91,17 +81,14 @@ bool LaggingReceivers::SplitPictures(const u8* message, int size, int market,
     if (count <= 0 || std::size_t(count) > (std::size_t(size) - kRecordsAt) / record)
         return false;
     if (count == 1 && std::size_t(size) == kRecordsAt + record) {
-        const u8* r = message + kRecordsAt;
-        if (code == TC_BCAST_INDICES)
-            std::memcpy(key.name.data(), r, kIndexName);
-        else
-            key.token = hostmsg::GetU32BE(r);
+        key.token = hostmsg::GetU32BE(message + kRecordsAt);
         each(key, message, size);
         return true;
     }
     // One message a record: the header as it came (its length made the new one's), a count of 1.
     u8 one[kRecordsAt + 258];
-    static_assert(sizeof one >= kRecordsAt + std::max({kWatchRecord[0], kWatchRecord[1], kIndexRecord}));
+    static_assert(sizeof one >= kRecordsAt + std::max({kWatchRecord[0], kWatchRecord[1], hostmsg::kBestPriceRecordSize[0],
+                                                       hostmsg::kBestPriceRecordSize[1]}));
     const int oneSize = int(kRecordsAt + record);
     std::memcpy(one, message, kRecordsAt);
     hostmsg::SetMessageLength(one, int16_t(oneSize));
@@ -109,12 +96,7 @@ bool LaggingReceivers::SplitPictures(const u8* message, int size, int market,
     for (int i = 0; i < count; ++i) {
         const u8* r = message + kRecordsAt + std::size_t(i) * record;
         std::memcpy(one + kRecordsAt, r, record);
-        if (code == TC_BCAST_INDICES) {
-            key.name.fill(0);
-            std::memcpy(key.name.data(), r, kIndexName);
-        } else {
-            key.token = hostmsg::GetU32BE(r);
-        }
+        key.token = hostmsg::GetU32BE(r);
         each(key, one, oneSize);
     }
     return true;

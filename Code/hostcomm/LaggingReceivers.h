@@ -4,20 +4,20 @@
 //
 // While a receiver's thread has `LagMark()` posts or more waiting, or anything of its own is
 // still kept here, what the feed brings for it is kept, not posted:
-// - a picture (a security's market watch record, its best prices, its depth; an index's values)
-//   replaces the one kept for the same security (or index), market and message kind, and takes
+// - a picture (a security's market watch record, its best prices, its depth) replaces the one
+//   kept for the same security, market and message kind, and takes
 //   its own place of arrival: what waits is bounded by the securities, not by the feed, and
 //   what is kept goes out in the order its messages came. A message of several records is
 //   kept as one message a record.
-// - anything else (tickers' trades, the exchange's messages and notices, every message the
-//   feed does not carry as a picture) is an event the user must not lose: kept in arrival
+// - anything else (tickers' trades, index values, each a point of the index's graph, the
+//   exchange's messages and notices, every message the feed does not carry as a picture) is an
+//   event the user must not lose: kept in arrival
 //   order, up to kMaxEvents a receiver; past that the newest are dropped, counted and logged.
 // What is kept goes out in order, oldest first, while the receiver's queue is under the mark
 // (Flush); a receiver that applies every message in turn ends with the state the whole feed
 // leaves, each figure from the last message that wrote it. The reading never stops for a receiver: the others stay current.
 //
 // One object lives in the broadcast window's thread, which alone calls it.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -35,8 +35,8 @@ class LaggingReceivers
 public:
     // Events kept a receiver at most (a ticker's message is a few hundred bytes: some 20 MB).
     static constexpr std::size_t kMaxEvents = 65536;
-    // Pictures kept a receiver at most: far more securities and indices than a market lists, a
-    // bound only for a sender that makes tokens up.
+    // Pictures kept a receiver at most: far more securities than a market lists, a bound only
+    // for a sender that makes tokens up.
     static constexpr std::size_t kMaxPictures = 262144;
 
     // Posts one copy to `h`: true when queued, and *queued the posts then waiting for its thread.
@@ -67,13 +67,12 @@ public:
     // Kept messages given up because their receiver went.
     long long Abandoned() const { return m_abandoned; }
 
-    // A picture's identity: message kind (code), market and the security's token or the
-    // index's name. Exposed for the tests of SplitPictures.
+    // A picture's identity: message kind (code), market and the security's token. Exposed for
+    // the tests of SplitPictures.
     struct Key {
         int16_t code = 0;
         uint8_t market = 0;
         uint32_t token = 0;
-        std::array<char, 21> name{};
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {

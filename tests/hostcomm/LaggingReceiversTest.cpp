@@ -30,7 +30,7 @@ Bytes Header(int16_t code, std::size_t size, int16_t error = 0)
 }
 
 // A message of `count` records of `record` bytes after a count: record i starts with tokens[i]
-// (an index record with names[i]) and carries `figure` at its offset 8.
+// and carries `figure` at its offset 8.
 Bytes Records(int16_t code, std::size_t record, const std::vector<uint32_t>& tokens, uint32_t figure,
               int16_t error = 0)
 {
@@ -38,12 +38,7 @@ Bytes Records(int16_t code, std::size_t record, const std::vector<uint32_t>& tok
     hostmsg::PutU16BE(m.data() + 38, uint16_t(tokens.size()));
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         u8* r = m.data() + 40 + i * record;
-        if (code == TC_BCAST_INDICES) {
-            const std::string name = "INDEX" + std::to_string(tokens[i]);
-            std::memcpy(r, name.data(), name.size());
-        } else {
-            hostmsg::PutU32BE(r, tokens[i]);
-        }
+        hostmsg::PutU32BE(r, tokens[i]);
         hostmsg::PutU32BE(r + 24, figure);
     }
     return m;
@@ -98,7 +93,7 @@ TEST(LaggingReceiversSplit, EachPictureKindSplitsIntoOneWholeMessageARecordAndEv
         {"lending market watch records", Records(TC_BCAST_MW_UPDATE, 82, {21, 22}, 5), 1, true, 2, 122},
         {"best prices of two securities", Records(TC_BCAST_ONLY_MBP, 258, {31, 32}, 5), 0, true, 2, 298},
         {"lending best prices", Records(TC_BCAST_ONLY_MBP_2, 214, {41}, 5), 1, true, 1, 254},
-        {"index values", Records(TC_BCAST_INDICES, 72, {1, 2, 3, 4}, 5), 0, true, 4, 112},
+        {"index values: each a point of the graph", Records(TC_BCAST_INDICES, 72, {1, 2, 3, 4}, 5), 0, false, 0, 0},
         {"depth of one security", Depth(TC_BCAST_MBO_MBP_UPDATE, 51, 5), 0, true, 1, 476},
         {"a ticker's trades", Ticker(1), 0, false, 0, 0},
         {"a system message", Header(TC_BCAST_SYSTEM_MESSAGE, 300), 0, false, 0, 0},
@@ -109,7 +104,7 @@ TEST(LaggingReceiversSplit, EachPictureKindSplitsIntoOneWholeMessageARecordAndEv
              return m;
          }(), 0, false, 0, 0},
         {"a negative count", [] {
-             Bytes m = Records(TC_BCAST_INDICES, 72, {1}, 5);
+             Bytes m = Records(TC_BCAST_ONLY_MBP, 258, {1}, 5);
              hostmsg::PutU16BE(m.data() + 38, 0x8001);
              return m;
          }(), 0, false, 0, 0},
@@ -136,7 +131,7 @@ TEST(LaggingReceiversSplit, EachPictureKindSplitsIntoOneWholeMessageARecordAndEv
             // The record itself, byte for byte.
             EXPECT_TRUE(std::equal(b.begin() + 40, b.end(), c.message.begin() + 40 + std::ptrdiff_t(i * (b.size() - 40))));
         }
-        // Records of different securities or indices never share a key.
+        // Records of different securities never share a key.
         for (std::size_t i = 0; i < pieces.size(); ++i)
             for (std::size_t j = i + 1; j < pieces.size(); ++j)
                 EXPECT_FALSE(pieces[i].key == pieces[j].key);
@@ -312,7 +307,7 @@ TEST_F(LaggingReceiversTest, WhatWasKeptForAWindowThatWentIsGivenUpAndTheOthersG
 {
     queues[slow].waiting = kz::PostQueueLimit();
     Deliver(Ticker(1));
-    Deliver(Records(TC_BCAST_INDICES, 72, {1, 2}, 5));
+    Deliver(Records(TC_BCAST_ONLY_MBP, 258, {1, 2}, 5));
     EXPECT_EQ(lag.KeptFor(slow), 3u);
     queues[slow].alive = false;
     EXPECT_FALSE(lag.Flush());
