@@ -152,12 +152,17 @@ void LaggingReceivers::KeepOne(Receiver& r, u16 value, const u8* message, int si
         const auto found = r.pictures.find(key);
         if (found != r.pictures.end()) {
             // The newer picture goes where it arrived, behind everything that came before it:
-            // best prices and depth write the same figures of a security, and the one that came
-            // last must be applied last.
-            Entry& old = r.entries[std::size_t(found->second - r.head)];
-            old.dead = true;
-            e.bytes = std::move(old.bytes);
-            ++r.deadEntries;
+            // best prices and depth (and a ticker's last trade) write the same figures of a
+            // security, and the one that came last must be applied last. One already sealed for
+            // the receiver's current round stays and goes out first, so that a security whose
+            // pictures come faster than the receiver takes them still reaches it every round.
+            const std::uint64_t place = found->second;
+            Entry& old = r.entries[std::size_t(place - r.head)];
+            if (place >= r.sealedUpTo) {
+                old.dead = true;
+                e.bytes = std::move(old.bytes);
+                ++r.deadEntries;
+            }
             found->second = r.head + r.entries.size();
             e.bytes.assign(message, message + size);
             e.value = value;
@@ -191,13 +196,20 @@ void LaggingReceivers::KeepOne(Receiver& r, u16 value, const u8* message, int si
 void LaggingReceivers::Compact(Receiver& r)
 {
     std::deque<Entry> live;
-    for (Entry& e : r.entries)
-        if (!e.dead) {
-            if (e.picture)
-                r.pictures[e.key] = r.head + live.size();
-            live.push_back(std::move(e));
-        }
+    std::uint64_t sealed = r.head;
+    for (std::size_t i = 0; i < r.entries.size(); ++i) {
+        Entry& e = r.entries[i];
+        if (e.dead)
+            continue;
+        if (r.head + i < r.sealedUpTo)
+            ++sealed;
+        // In order: a key's last live entry is the one its pictures point at.
+        if (e.picture)
+            r.pictures[e.key] = r.head + live.size();
+        live.push_back(std::move(e));
+    }
     r.entries.swap(live);
+    r.sealedUpTo = sealed;
     r.deadEntries = 0;
 }
 
@@ -208,6 +220,10 @@ bool LaggingReceivers::FlushOne(HWND h, Receiver& r, std::size_t* waitingAfter)
     if (!m_alive(h))
         return false;
     const std::size_t mark = LagMark();
+    // A round: what is kept now goes out before any picture kept later replaces it (begun only
+    // when the receiver takes something).
+    if (r.head >= r.sealedUpTo && waiting < mark)
+        r.sealedUpTo = r.head + r.entries.size();
     while (!r.entries.empty() && waiting < mark) {
         Entry& e = r.entries.front();
         if (e.dead) {
@@ -223,9 +239,11 @@ bool LaggingReceivers::FlushOne(HWND h, Receiver& r, std::size_t* waitingAfter)
             break; // full after all: the next try
         }
         waiting = queued;
-        if (e.picture)
-            r.pictures.erase(e.key);
-        else
+        if (e.picture) {
+            const auto found = r.pictures.find(e.key);
+            if (found != r.pictures.end() && found->second == r.head)
+                r.pictures.erase(found);
+        } else
             --r.events;
         r.entries.pop_front();
         ++r.head;

@@ -95,6 +95,9 @@ private:
     struct Receiver {
         std::deque<Entry> entries;
         std::uint64_t head = 0; // place number of entries.front()
+        // Entries before this place belong to the round under way: a newer picture of theirs is
+        // kept behind instead of replacing them (at most two a security).
+        std::uint64_t sealedUpTo = 0;
         std::unordered_map<Key, std::uint64_t, KeyHash> pictures;
         std::size_t events = 0;
         std::size_t deadEntries = 0;

@@ -276,6 +276,43 @@ TEST_F(LaggingReceiversTest, KeptPicturesGoOutInTheOrderTheirLatestVersionsCame)
     EXPECT_EQ(order, want);
 }
 
+// The receiver takes a few posts at a time while every security changes faster than that: each
+// security still reaches it within a couple of rounds, none is held back for as long as the feed
+// goes on (a kept picture moved behind its newer version for ever would be).
+TEST_F(LaggingReceiversTest, UnderASteadyFloodEverySecurityReachesALaggingReceiverEveryFewRounds)
+{
+    constexpr uint32_t kTokens = 31;
+    queues[slow].waiting = kz::PostQueueLimit();
+    std::map<uint32_t, int> lastRoundSeen;
+    for (int round = 1; round <= 12; ++round) {
+        for (uint32_t t = 1; t <= kTokens; ++t)
+            Deliver(Records(TC_BCAST_ONLY_MBP, 258, {t}, uint32_t(round)));
+        EXPECT_LE(lag.KeptFor(slow), 2 * kTokens) << "at most two a security";
+        // It takes ten posts (the lag mark), then stops again.
+        queues[slow].waiting = 0;
+        queues[slow].got.clear();
+        lag.Flush();
+        queues[slow].waiting = kz::PostQueueLimit();
+        for (const Bytes& b : queues[slow].got)
+            lastRoundSeen[hostmsg::GetU32BE(b.data() + 40)] = round;
+        if (round >= 6) {
+            for (uint32_t t = 1; t <= kTokens; ++t)
+                EXPECT_GE(lastRoundSeen[t], round - 5) << "security " << t << " held back since round " << lastRoundSeen[t];
+        }
+    }
+    // The feed stops: the latest of each follows.
+    for (int turn = 0; turn < 100 && lag.Flush(); ++turn) {
+        for (const Bytes& b : queues[slow].got)
+            lastRoundSeen[hostmsg::GetU32BE(b.data() + 40)] = int(hostmsg::GetU32BE(b.data() + 64));
+        queues[slow].got.clear();
+        queues[slow].waiting = 0;
+    }
+    for (const Bytes& b : queues[slow].got)
+        lastRoundSeen[hostmsg::GetU32BE(b.data() + 40)] = int(hostmsg::GetU32BE(b.data() + 64));
+    for (uint32_t t = 1; t <= kTokens; ++t)
+        EXPECT_EQ(lastRoundSeen[t], 12) << "security " << t;
+}
+
 TEST_F(LaggingReceiversTest, EventsBeyondTheBoundAreDroppedCountedAndLoggedPicturesStillKeptLatest)
 {
     queues[slow].waiting = kz::PostQueueLimit();
