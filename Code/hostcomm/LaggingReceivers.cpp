@@ -1,7 +1,6 @@
 #include "hostcomm/LaggingReceivers.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -22,14 +21,10 @@ constexpr std::size_t kRecordsAt = kCountAt + 2;
 constexpr std::size_t kWatchRecord[2] = {106, 82}; // by market
 constexpr std::size_t kDepthTokenAt = hostmsg::kOffBody;
 
-// Between two tries to post what is kept for a receiver while its feed goes on.
-constexpr std::uint64_t kTryEveryNs = 1'000'000;
-
-std::uint64_t nowNs()
-{
-    return std::uint64_t(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
-}
+// Messages kept for a receiver between two tries to post what is kept while its feed goes on
+// (a look at its queue takes the queue's lock; a clock read a message cost more than the rest of
+// the keeping). The broadcast window's timer tries as well when the feed is quiet.
+constexpr unsigned kTryEvery = 64;
 
 } // namespace
 
@@ -109,22 +104,20 @@ bool LaggingReceivers::Deliver(HWND h, u16 value, const u8* message, int size)
         std::size_t queued = 0;
         if (m_post(h, value, message, size, &queued)) {
             if (queued >= LagMark())
-                m_receivers[h].lastTry = nowNs();
+                m_receivers[h];
             return true;
         }
         if (!m_alive(h))
             return false;
         // A full queue (other threads post there too): kept like the rest from now on.
         Receiver& r = m_receivers[h];
-        r.lastTry = nowNs();
         Keep(r, value, message, size);
         return true;
     }
     Receiver& r = it->second;
     Keep(r, value, message, size);
-    const std::uint64_t now = nowNs();
-    if (now - r.lastTry >= kTryEveryNs) {
-        r.lastTry = now;
+    if (++r.keptSinceTry >= kTryEvery) {
+        r.keptSinceTry = 0;
         std::size_t waiting = 0;
         const bool alive = FlushOne(h, r, &waiting);
         if (!alive || (r.entries.empty() && waiting < LagMark())) {
@@ -263,10 +256,9 @@ void LaggingReceivers::Forget(Receiver& r, bool gone)
 
 bool LaggingReceivers::Flush()
 {
-    const std::uint64_t now = nowNs();
     for (auto it = m_receivers.begin(); it != m_receivers.end();) {
         Receiver& r = it->second;
-        r.lastTry = now;
+        r.keptSinceTry = 0;
         std::size_t waiting = 0;
         if (!FlushOne(it->first, r, &waiting)) {
             Forget(r, true);

@@ -102,7 +102,7 @@ private:
         std::size_t events = 0;
         std::size_t deadEntries = 0;
         long long dropped = 0;
-        std::uint64_t lastTry = 0;
+        unsigned keptSinceTry = 0;
     };
 
     void Keep(Receiver& r, u16 value, const u8* message, int size);
