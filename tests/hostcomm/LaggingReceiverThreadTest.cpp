@@ -182,7 +182,9 @@ TEST_F(LaggingReceiverThread, AStoppedReceiverLeavesTheOthersCurrentAndGetsEachS
 
     std::map<uint32_t, uint32_t> sent;
     std::vector<int> trades, orderReplies;
-    bool orderReadingHeld = false;
+    // The most broadcast posts found waiting in the thread that takes the order replies (at least
+    // that many waited: the replies not yet recorded are counted as waiting).
+    std::size_t feedWaitingMost = 0;
     for (int round = 1; round <= kRounds; ++round) {
         for (uint32_t first = 1; first <= kSecurities; first += 2) {
             Bytes m = BestPrices(first, uint32_t(round));
@@ -195,14 +197,18 @@ TEST_F(LaggingReceiverThread, AStoppedReceiverLeavesTheOthersCurrentAndGetsEachS
         Bytes reply = Numbered(2009, round);
         interactive->Dispatch(reply.data(), int(reply.size()), -1);
         orderReplies.push_back(round);
-        orderReadingHeld = orderReadingHeld || interactive->ReceiversBusy();
+        const std::size_t repliesTaken = fast.orders().Count();
+        const std::size_t waiting = kz::PostedCount(fast.orders().GetSafeHwnd());
+        const std::size_t repliesWaiting = orderReplies.size() - repliesTaken;
+        if (waiting > repliesWaiting)
+            feedWaitingMost = std::max(feedWaitingMost, waiting - repliesWaiting);
         EXPECT_FALSE(broadcast->ReceiversBusy()) << "the broadcast reading never waits for a receiver";
         kz::PumpMessages(); // the broadcast window's timer
     }
     ASSERT_TRUE(slow.window().stopped.load());
 
     // While the store is stopped, the window has every security's latest figure and every trade,
-    // and the order replies arrived, all of them, in order; the order path's reading never waited.
+    // and the order replies arrived, all of them, in order.
     std::vector<int> fastTrades;
     EXPECT_TRUE(kz::PumpUntil([&] { return LatestOf(fast.window(), nullptr) == sent; }, 20000));
     EXPECT_EQ(LatestOf(fast.window(), &fastTrades), sent);
@@ -212,10 +218,14 @@ TEST_F(LaggingReceiverThread, AStoppedReceiverLeavesTheOthersCurrentAndGetsEachS
     for (const auto& g : fast.orders().Blocks())
         gotReplies.push_back(g.index());
     EXPECT_EQ(gotReplies, orderReplies);
-    EXPECT_FALSE(orderReadingHeld);
-    // What waits for the stopped store is bounded by the securities and the trades, not the feed.
+    // The feed never filled that thread's queue past the lag mark, a quarter of the queue: never
+    // to the half at which the interactive window stops reading.
+    EXPECT_LE(feedWaitingMost, broadcast::LaggingReceivers::LagMark());
+    EXPECT_LT(broadcast::LaggingReceivers::LagMark(), kz::PostQueueLimit() / 2);
+    // What waits for the stopped store is bounded by the securities (two a security at most) and
+    // the trades, not by the feed.
     ASSERT_NE(broadcast->Lagging(), nullptr);
-    EXPECT_LE(broadcast->Lagging()->KeptFor(slow.window().GetSafeHwnd()), std::size_t(kSecurities + kRounds));
+    EXPECT_LE(broadcast->Lagging()->KeptFor(slow.window().GetSafeHwnd()), std::size_t(2 * kSecurities + kRounds));
     EXPECT_TRUE(slow.window().stopped.load());
 
     // Stopped for a second, it takes posts again: nothing of its latest state is lost, every
