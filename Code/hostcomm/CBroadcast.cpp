@@ -45,6 +45,9 @@ CBroadcast::CBroadcast(int market, const ROUTING_TABLE* tables, const i32* count
     m_nReconnectTimerId = static_cast<UINT_PTR>(market + 100);
     m_nUnreadableTimerId = static_cast<UINT_PTR>(market + 300);
     SetTimerPeriods(g_defaultIdleMs.load(), g_defaultReconnectMs.load());
+    // A store or window that lags gets each security's latest picture when it catches up; the
+    // socket is read on for the others.
+    KeepLatestForLaggingReceivers();
 
     if (streamList) {
         const int count = streamList[0];

@@ -92,6 +92,10 @@ LRESULT CNetworkWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_TIMER:
+        if (wParam == kLagTimerId && m_pLagging) {
+            FlushLagging();
+            return 0;
+        }
         return OnTimer(wParam);
     case WM_X25_EVENT:
         return OnX25Event(wParam, lParam);
@@ -215,6 +219,12 @@ int CNetworkWindow::DeliverByMask(int table, u32 mask, u16 value, const u8* mess
     const i16 code = judged ? hostmsg::GetTransactionCode(message) : 0;
     const int market = value & 0xFF;
     const auto post = [&](HWND h) {
+        if (m_pLagging) {
+            const bool ok = m_pLagging->Deliver(h, value, message, size);
+            if (lastPosted)
+                *lastPosted = ok;
+            return ok;
+        }
         std::size_t queued = 0;
         const bool ok = gApp.m_Utility.PostBlockToWindow(h, static_cast<u16>(WM_DATA_BLOCK), value, message,
                                                          static_cast<i16>(size), &queued) != 0;
@@ -254,7 +264,29 @@ int CNetworkWindow::DeliverByMask(int table, u32 mask, u16 value, const u8* mess
     });
     if (handedOver > 0)
         posted += post(helper) ? handedOver : 0;
+    if (m_pLagging && !m_bLagTimer && m_pLagging->AnyKept() && GetSafeHwnd())
+        m_bLagTimer = SetTimer(kLagTimerId, kLagTimerMs) != 0;
     return posted;
+}
+
+void CNetworkWindow::KeepLatestForLaggingReceivers()
+{
+    m_pLagging = std::make_unique<broadcast::LaggingReceivers>(
+        [](HWND h, u16 value, const u8* message, int size, std::size_t* queued) {
+            return gApp.m_Utility.PostBlockToWindow(h, static_cast<u16>(WM_DATA_BLOCK), value, message,
+                                                    static_cast<i16>(size), queued) != 0;
+        },
+        [](HWND h) { return kz::PostedCount(h); }, [](HWND h) { return kz::IsWindow(h); },
+        [](const std::string& line) { hostcomm::WriteAppLog(line); });
+}
+
+void CNetworkWindow::FlushLagging()
+{
+    if (m_pLagging && m_pLagging->Flush())
+        return;
+    if (m_bLagTimer)
+        KillTimer(kLagTimerId);
+    m_bLagTimer = false;
 }
 
 const std::vector<HWND>& CNetworkWindow::RouteHandles(int kind)
@@ -275,8 +307,14 @@ const std::vector<HWND>& CNetworkWindow::RouteHandles(int kind)
 
 bool CNetworkWindow::ReceiversBusy() const
 {
-    // Busy until the receiver has taken most of its queue (or is gone).
-    return m_hBusyReceiver && kz::PostedCount(m_hBusyReceiver) >= kz::PostQueueLimit() / 4;
+    if (m_pLagging || !m_hBusyReceiver)
+        return false;
+    // Busy until the receiver has taken most of its queue (or is gone); then it is forgotten,
+    // so that the next pause begins at half the queue again, not at a quarter.
+    if (kz::PostedCount(m_hBusyReceiver) >= kz::PostQueueLimit() / 4)
+        return true;
+    m_hBusyReceiver = nullptr;
+    return false;
 }
 
 int CNetworkWindow::RouteReceived(const u8* message, int size, u16 value, bool* held)

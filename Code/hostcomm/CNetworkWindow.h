@@ -9,10 +9,12 @@
 // is touched by that thread only.
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "hostcomm/CNetworkProtocol.h"
+#include "hostcomm/LaggingReceivers.h"
 #include "platform/KzWindowMessages.h"
 #include "platform/KzWindow.h"
 #include "session/RoutingTables.h"
@@ -70,7 +72,11 @@ public:
     int GetMarket() const override { return m_nMarket; }
     HWND GetOwnerHwnd() const override { return GetSafeHwnd(); }
     void StartIdleTimer(unsigned milliseconds) override;
+    // A window that keeps a lagging receiver's feed (KeepLatestForLaggingReceivers) is never
+    // busy: its transport reads on whatever a receiver does.
     bool ReceiversBusy() const override;
+    // What is kept for receivers that lag (null for a window that posts everything).
+    const broadcast::LaggingReceivers* Lagging() const { return m_pLagging.get(); }
 
     // An event of an X.25 transport (either channel): handed to the transport.
     virtual LRESULT OnX25Event(WPARAM wParam, LPARAM lParam);
@@ -127,6 +133,14 @@ protected:
     void ReportHeldDropped();
     // Frees the transport; the derived destructors call it while their object is whole.
     void DeleteProtocol();
+    // From now on a receiver whose queue reaches the lag mark has its pictures kept latest per
+    // security and its other messages kept in order here, instead of the reading being held
+    // back for every receiver (the broadcast windows; broadcast/LaggingReceivers.h).
+    void KeepLatestForLaggingReceivers();
+    // Posts what is kept while the receivers take it; the timer goes once nothing is.
+    void FlushLagging();
+    static constexpr UINT_PTR kLagTimerId = 400;
+    static constexpr unsigned kLagTimerMs = 5;
 
     CNetworkProtocol* m_pProtocol = nullptr;
     int m_nMarket = 0;
@@ -144,8 +158,10 @@ protected:
     UINT_PTR m_nReconnectTimerId = 100;
     int m_nConnectionSelector = 0;
     unsigned m_nIdlePeriodOverride = 0;
-    // The last receiver found with half its queue's limit waiting.
-    HWND m_hBusyReceiver = nullptr;
+    // The last receiver found with half its queue's limit waiting, until it has taken most of it.
+    mutable HWND m_hBusyReceiver = nullptr;
+    std::unique_ptr<broadcast::LaggingReceivers> m_pLagging;
+    bool m_bLagTimer = false;
 
 private:
     // The registered handles of each window kind the routing posted to, as copied when the

@@ -128,8 +128,10 @@ void CUDP::Receive()
     // The receivers are woken once per read, not once per message routed.
     kz::PostBatch batch;
     for (int count = 0; count < kMaxDatagramsPerEvent;) {
-        // A receiver that lags far behind is let catch up: the datagrams wait in the socket's
-        // buffer rather than be refused by its full queue and lost.
+        // An owner whose receivers lag far behind may ask for the datagrams to wait in the
+        // socket's buffer. The broadcast window never does: it keeps a lagging receiver's latest
+        // pictures and its events itself (CNetworkWindow::KeepLatestForLaggingReceivers), so the
+        // others stay current and the buffer is left for the processor's hold-ups.
         if (m_pOwner && m_pOwner->ReceiversBusy()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             kz::PostMessage(m_hOwner, WM_UDP_EVENT, 0, FD_READ);

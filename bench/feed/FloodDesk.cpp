@@ -109,7 +109,9 @@ bool FocusWatch(CMarketWatch* watch)
 int Desk::AppLogRefusals() const
 {
     const QString log = world->AppLog();
-    return int(log.count(QStringLiteral("posts to it are refused")) + log.count(QStringLiteral("were refused")));
+    // A lagging receiver's kept trades and messages past their bound are dropped and logged too.
+    return int(log.count(QStringLiteral("posts to it are refused")) + log.count(QStringLiteral("were refused")) +
+               log.count(QStringLiteral("further messages for it are dropped")));
 }
 
 std::string Desk::LogOnToBothMarkets()

@@ -171,8 +171,9 @@ double Drain(const Desk& desk, double limit)
 
 std::string Trial::AtTheMark() const
 {
-    // The broadcast worker stops reading for every receiver once one's queue holds half the
-    // queue limit, and reads again once that receiver's queue is under a quarter of it.
+    // From a quarter of the queue limit the broadcast worker keeps a receiver's latest pictures
+    // and its events instead of posting them (it reads on); half the limit is where the
+    // interactive window would stop reading for the order path.
     const std::size_t mark = kz::PostQueueLimit() / 2, resume = kz::PostQueueLimit() / 4;
     std::string out;
     const auto queues = Queues();

@@ -69,9 +69,9 @@ struct Trial {
     bool SenderKeptUp() const { return achieved >= 0.97 * rate; }
     bool Lost() const { return drops || sendErrors || refused || staleStored || staleShown; }
     bool Passed() const { return SenderKeptUp() && !Lost() && drainSeconds <= kDrainAllowance; }
-    // The queues that reached the level below which the broadcast worker reads again after a
-    // pause (a quarter of the queue limit), with the share of the trial they spent at or above it
-    // and at or above the mark that pauses it (half the limit).
+    // The queues that reached the level from which the broadcast worker keeps a receiver's feed
+    // instead of posting it (a quarter of the queue limit), with the share of the trial they
+    // spent at or above it and at or above half the limit.
     std::string AtTheMark() const;
 };
 

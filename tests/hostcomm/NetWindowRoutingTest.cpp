@@ -570,6 +570,36 @@ TEST_F(NetWindowRouting, AReceiverWithHalfItsQueueWaitingHoldsTheReadingBackUnti
     kz::SetPostQueueLimit(limit);
 }
 
+// A receiver that caught up is forgotten: the next pause begins when half its queue waits again,
+// not as soon as a quarter does (it stayed marked busy, and the reading paused at the quarter).
+TEST_F(NetWindowRouting, AReceiverThatCaughtUpHoldsTheReadingBackOnlyAtHalfItsQueueAgain)
+{
+    const std::size_t limit = kz::PostQueueLimit();
+    kz::SetPostQueueLimit(20);
+    Route(0, 2009, MaskOf(27));
+    Sink server;
+    gApp.RegisterWindow(27, &server);
+    auto w = Interactive(0);
+    for (int i = 1; i <= 12; ++i)
+        Feed(*w, Numbered(2009, i));
+    EXPECT_TRUE(w->ReceiversBusy());
+    PumpAll();
+    EXPECT_FALSE(w->ReceiversBusy());
+    std::vector<bool> busy;
+    for (int i = 13; i <= 21; ++i) {
+        Feed(*w, Numbered(2009, i));
+        busy.push_back(w->ReceiversBusy());
+    }
+    // 6 to 9 waiting: over a quarter of 20, under half.
+    EXPECT_EQ(busy, std::vector<bool>(9, false));
+    Feed(*w, Numbered(2009, 22));
+    EXPECT_TRUE(w->ReceiversBusy()) << "half the queue waits: the reading pauses";
+    PumpAll();
+    EXPECT_EQ(server.Count(), 22u);
+    gApp.RemoveRegisteredWindow(27, &server);
+    kz::SetPostQueueLimit(limit);
+}
+
 } // namespace
 
 namespace {
