@@ -34,7 +34,7 @@ public:
     static constexpr std::chrono::microseconds kSteadyGap{3000};
     static constexpr unsigned kIdleMilliseconds = 45000;
     // The socket's receive buffer. At the market's open every security changes in the same
-    // second: 32 KB holds about 30 datagrams here (Linux counts each one's bookkeeping against
+    // second: 32 KB holds about 30 datagrams here (the kernel counts each one's bookkeeping against
     // the buffer), a few milliseconds of the feed, and the kernel drops what does not fit while
     // the broadcast thread waits for the processor. 4 MB holds a few thousand datagrams, a
     // fifth of a second of the busiest feed; the kernel still caps it at net.core.rmem_max.
