@@ -50,12 +50,10 @@ inline bool LogOffThroughTheSignOffBar(int stepMs)
         }
     });
     // The person closes the frame once the logon window has made way for the session (closed
-    // while it is in front, the frame only goes back to the session) and no box of the logon is
-    // still in front of it (the frame takes no close then).
+    // while it is in front, the frame only goes back to the session), no box of the logon is
+    // still in front of it and no message download runs (the frame takes no close then).
     if (!ScriptedUser::WaitUntil(
-            [] {
-                return (!StoryWorld::LogonWindow() || !StoryWorld::LogonWindow()->isVisible()) && !QApplication::activeModalWidget();
-            },
+            [] { return (!StoryWorld::LogonWindow() || !StoryWorld::LogonWindow()->isVisible()) && StoryWorld::FrameTakesKeys(); },
             stepMs))
         return false;
     person.start();
