@@ -122,7 +122,7 @@ TEST_F(PaintFixture, TheScreenAfterScatteredChangesIsTheGridDrawnWhole)
     g->SetCurrentRow(4, 0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     auto screen = [&] {
-        EXPECT_TRUE(QTest::qWaitFor([g] { return !g->IsRedrawWaiting(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([g] { return !g->IsRedrawWaiting(); }, 60000));
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         const QImage window = owner.screen()->grabWindow(owner.winId()).toImage();
@@ -159,7 +159,7 @@ TEST_F(PaintFixture, ScatteredChangesRedrawOnlyTheirOwnCells)
     // Opposite corners: their bounding rectangle is the whole grid.
     g->SetCellText(0, 0, "1.00", 1);
     g->SetCellText(9, 4, "2.00", 1);
-    EXPECT_TRUE(QTest::qWaitFor([g] { return !g->IsRedrawWaiting(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([g] { return !g->IsRedrawWaiting(); }, 60000));
     for (int i = 0; i < 5 && g->CellPaintCount() == base; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(g->CellPaintCount() - base, 2);
@@ -171,7 +171,7 @@ TEST_F(PaintFixture, CellsChangedWithinAFrameOfThePaintAreDrawnOnceWithTheirLast
     CGridCtrl* g = Make(10, 5, GC_AUTOREDRAW | GC_VERTLINES | GC_HORZLINES);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     const auto settle = [g] {
-        EXPECT_TRUE(QTest::qWaitFor([g] { return !g->IsRedrawWaiting(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([g] { return !g->IsRedrawWaiting(); }, 60000));
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
     };

@@ -37,7 +37,7 @@ TEST_F(ScrollFixture, LineDownMovesOneRowAndThePendingRowFollowsAfterTheTimer)
     g->OnVScroll(SB_LINEDOWN, 0);
     EXPECT_EQ(g->GetTopRow(), 2);
     // The timer fires 100 ms after the last request; a busy machine may take longer to run it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return g->GetCurrentRow() == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g->GetCurrentRow() == 2; }, 60000));
     QTest::qWait(150);
     EXPECT_EQ(g->GetCurrentRow(), 2);
     EXPECT_EQ(owner.Count(GridNotify::RowChange), 1) << "two quick requests make a current row once";

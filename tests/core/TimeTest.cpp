@@ -275,7 +275,7 @@ TEST_P(HostTime, ExchangeOffsetSetting)
 // The clock
 
 class Clock : public HostTime {};
-// The third: a machine three hours behind UTC, as in Sao Paulo.
+// The third: a machine three hours behind UTC.
 INSTANTIATE_TEST_SUITE_P(MachineZones, Clock, ::testing::Values("UTC", kSummerZone, "BRT3"));
 
 TEST_P(Clock, FollowsTheHostTimeEverySecond)

@@ -439,7 +439,7 @@ TEST_F(CMMessage, MarketStateBellFromTheStoreThreadSoundsInTheGuiThread)
         Handle(close, &r);
     });
     store.join();
-    EXPECT_TRUE(kz::PumpUntil([] { return g_bellsInGuiThread.load() == 1; }, 5000));
+    EXPECT_TRUE(kz::PumpUntil([] { return g_bellsInGuiThread.load() == 1; }, 60000));
     EXPECT_EQ(g_bellsElsewhere.load(), 0);
 }
 

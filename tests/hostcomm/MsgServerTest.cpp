@@ -105,7 +105,7 @@ TEST_F(MsgServerTest, InitTaskAsksFromTheLastStoredSequence)
         interactive[1].Clear();
 
         EXPECT_EQ(server.SendMessage(WM_OPEN_TASK, 0, 0), 1);
-        ASSERT_TRUE(kz::PumpUntil([&] { return !interactive[m].All().empty(); }, 5000));
+        ASSERT_TRUE(kz::PumpUntil([&] { return !interactive[m].All().empty(); }, 60000));
         const auto got = interactive[m].All().front();
         EXPECT_EQ(got.message, WM_HOST_REQUEST);
         EXPECT_EQ(got.wParam & 0xFFFF, 0u);
@@ -135,7 +135,7 @@ TEST_F(MsgServerTest, StoreOlderThanTheMessageAreaIsEmptiedOncePerRun)
     server.InitTask(0, 0);
     EXPECT_EQ(db.resets[1], 1);
     EXPECT_EQ(db.resets[0], 0);
-    ASSERT_TRUE(kz::PumpUntil([&] { return interactive[1].All().size() == 2; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return interactive[1].All().size() == 2; }, 60000));
 
     // The other market's first logon in the run still empties its own old store.
     gApp.m_nCurrentMarket = 0;
@@ -144,7 +144,7 @@ TEST_F(MsgServerTest, StoreOlderThanTheMessageAreaIsEmptiedOncePerRun)
     server.InitTask(0, 0);
     EXPECT_EQ(db.resets[0], 1);
     EXPECT_EQ(server.IsMsgInfoReset(), 3u);
-    ASSERT_TRUE(kz::PumpUntil([&] { return interactive[0].All().size() == 1; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return interactive[0].All().size() == 1; }, 60000));
     gApp.m_nCurrentMarket = 1;
 
     // A store that is up to date is left alone.
@@ -154,7 +154,7 @@ TEST_F(MsgServerTest, StoreOlderThanTheMessageAreaIsEmptiedOncePerRun)
     other.InitTask(0, 0);
     EXPECT_EQ(other.IsMsgInfoReset(), 0u);
     EXPECT_EQ(db.resets[1], 1);
-    ASSERT_TRUE(kz::PumpUntil([&] { return interactive[1].All().size() == 3; }, 5000))
+    ASSERT_TRUE(kz::PumpUntil([&] { return interactive[1].All().size() == 3; }, 60000))
         << "the up-to-date store still asks for its download";
 }
 
@@ -175,7 +175,7 @@ TEST_F(MsgServerTest, BothMessageWindowsShowTheDownloadText)
             EXPECT_EQ(w.rows[0].market, m);
         }
     }
-    ASSERT_TRUE(kz::PumpUntil([&] { return interactive[0].All().size() == 1 && interactive[1].All().size() == 1; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return interactive[0].All().size() == 1 && interactive[1].All().size() == 1; }, 60000));
 }
 
 TEST_F(MsgServerTest, RequestWithoutInteractiveWindowStillMarksTheDownload)
@@ -256,7 +256,7 @@ TEST_F(MsgServerTest, ADownloadAnsweredAtOnceEnds)
     CMessageServer server(FakeClasses());
     server.CreateEndpoint(QStringLiteral("message server"));
     EXPECT_TRUE(server.RequestMessageDownload(0, 1, 0));
-    ASSERT_TRUE(kz::PumpUntil([&] { return host.answered.load(); }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return host.answered.load(); }, 60000));
     EXPECT_EQ(gApp.m_MarketSession[0].m_bDownloadDone.load(), 1u);
     EXPECT_EQ(gApp.m_bMsgDownloadInProgress.load(), 0);
     windows[0].onClear = nullptr;
@@ -297,7 +297,7 @@ TEST_F(MsgServerTest, StoredMessagesReachTheirMarketsClass)
     auto lying = HostMessageOf(2074, 60);
     hostmsg::SetMessageLength(lying.data(), 2000);
     PostStored(server, 0, lying, "lying");
-    ASSERT_TRUE(kz::PumpUntil([&] { return Class(server, 0)->processed.size() == 2; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return Class(server, 0)->processed.size() == 2; }, 60000));
     kz::PumpUntil([] { return false; }, 50);
     auto* cm = Class(server, 0);
     auto* zora = Class(server, 1);

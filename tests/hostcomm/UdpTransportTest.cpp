@@ -75,7 +75,7 @@ TEST_F(UdpTransportTest, DatagramsOfTheWindowsStreamsAreUnpackedAndDeliveredWith
         port));
     ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(9, {{kztest::Filled(TC_BCAST_7211, 60, 3), false}}), port));
     ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(7, {{kztest::Filled(TC_BCAST_ONLY_MBP, 300, 4), true}}), port));
-    ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 3; }, 3000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 3; }, 60000));
     kz::PumpUntil([] { return false; }, 50);
     ASSERT_EQ(owner.delivered.size(), 3u) << "the foreign stream 9 is ignored";
     EXPECT_EQ(owner.delivered[0].code(), TC_BCAST_MW_UPDATE);
@@ -112,7 +112,7 @@ TEST_F(UdpTransportTest, ATurnReadsUpToItsLimitThenTheRestInALaterTurn)
     usleep(200 * 1000);
     udp->OnSocketEvent(WPARAM(udp->Socket()), FD_READ);
     EXPECT_EQ(owner.delivered.size(), size_t(CUDP::kMaxDatagramsPerEvent));
-    ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == size_t(total); }, 3000)) << owner.delivered.size();
+    ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == size_t(total); }, 60000)) << owner.delivered.size();
     EXPECT_GE(owner.udpReposts, 1);
     for (int i = 0; i < total; ++i) {
         EXPECT_EQ(owner.delivered[size_t(i)].message[40], uint8_t(i)) << i;
@@ -134,7 +134,7 @@ TEST_F(UdpTransportTest, AnEmptyDatagramEndsTheTurnAndLosesNothingReadWithIt)
     usleep(100 * 1000);
     udp->OnSocketEvent(WPARAM(udp->Socket()), FD_READ);
     EXPECT_EQ(owner.udpReposts, 0);
-    ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 6; }, 3000)) << owner.delivered.size();
+    ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 6; }, 60000)) << owner.delivered.size();
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(owner.delivered[size_t(i)].message[40], uint8_t(i));
 }
@@ -152,7 +152,7 @@ TEST_F(UdpTransportTest, ABusyReceiverLeavesTheDatagramsInTheSocketUntilItHasCau
     EXPECT_TRUE(owner.delivered.empty()) << "nothing is read while the receivers lag";
     EXPECT_GE(owner.udpReposts, 1) << "the transport looks again later";
     owner.busy = false;
-    ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 20; }, 3000)) << owner.delivered.size();
+    ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 20; }, 60000)) << owner.delivered.size();
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(owner.delivered[size_t(i)].message[40], uint8_t(i)) << "in the order sent";
 }
@@ -170,7 +170,7 @@ TEST_F(UdpTransportTest, LyingDatagramIsLoggedAndTheNextOneIsReadNormally)
                                                           lie),
                                   port));
     ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(4, {{kztest::Filled(TC_BCAST_7211, 60, 4), false}}), port));
-    ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 2; }, 3000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 2; }, 60000));
     EXPECT_EQ(owner.delivered[0].code(), TC_BCAST_MW_UPDATE);
     EXPECT_EQ(owner.delivered[1].code(), TC_BCAST_7211);
     EXPECT_TRUE(capture.LoggedContaining("Broadcast buffer dropped"));
@@ -223,7 +223,7 @@ TEST_F(UdpTransportTest, OnlyDatagramsSentToTheGroupAreRead)
     ASSERT_TRUE(sender.SendTo("127.0.0.1", port, datagram(1)));
     ASSERT_TRUE(sender.SendTo("239.255.77.8", port, datagram(2)));
     ASSERT_TRUE(sender.SendTo(kGroup, port, datagram(3)));
-    ASSERT_TRUE(kz::PumpUntil([&] { return !owner.delivered.empty(); }, 3000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return !owner.delivered.empty(); }, 60000));
     kz::PumpUntil([] { return false; }, 50);
     ASSERT_EQ(owner.delivered.size(), 1u);
     EXPECT_EQ(owner.delivered[0].message[40], 3) << "the group's datagram";

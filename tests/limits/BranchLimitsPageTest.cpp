@@ -138,11 +138,11 @@ TEST_F(BranchLimitsPage, UploadSendsOneLineAtATimeAndWritesTheResults)
     EXPECT_EQ(net[1]->Requests(5716).size(), 1u);
 
     Deliver(page, SetReply());
-    ASSERT_TRUE(kz::PumpUntil([&] { return net[1]->Requests(5716).size() == 2; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return net[1]->Requests(5716).size() == 2; }, 60000));
     Deliver(page, SetReply(16017));
-    ASSERT_TRUE(kz::PumpUntil([&] { return net[1]->Requests(5716).size() == 3; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return net[1]->Requests(5716).size() == 3; }, 60000));
     Deliver(page, SetReply());
-    ASSERT_TRUE(kz::PumpUntil([&] { return page.Text(CBranchLimits::IDC_UPLOAD) == "Upload"; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return page.Text(CBranchLimits::IDC_UPLOAD) == "Upload"; }, 60000));
     EXPECT_EQ(page.Status(), "Upload process finished. See file for details. (4 Records Processed: 2 Successful: 2 Failed)");
     EXPECT_EQ(ReadFile(path), "AB12,12,Unlimited,25.5,Success\n"
                               "\n"
@@ -175,7 +175,7 @@ TEST_F(BranchLimitsPage, UploadWaitsTheIntervalBetweenLines)
     PumpAll();
     Deliver(page, SetReply());
     EXPECT_EQ(net[1]->Requests(5716).size(), 1u) << "the next line waits for the interval";
-    ASSERT_TRUE(kz::PumpUntil([&] { return net[1]->Requests(5716).size() == 2; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return net[1]->Requests(5716).size() == 2; }, 60000));
     Deliver(page, SetReply());
 }
 

@@ -22,7 +22,9 @@ using testhost::LimitsService;
 using testhost::TestHost;
 using testhost::TestUser;
 
-constexpr int kWait = 10000;
+// Generous: the wait ends as soon as the page shows its answer; a machine busy with other
+// builds may take seconds to run the worker that carries it.
+constexpr int kWait = 60000;
 
 class LimitsAgainstHost : public LimitsFixture
 {

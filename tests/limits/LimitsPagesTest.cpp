@@ -58,7 +58,7 @@ TEST_P(LimitsPages, ClosingDuringAnUploadWritesTheResultsSoFar)
         std::unique_ptr<CLimitsPage> page = c.make();
         page->SetText(c.uploadFileId, path);
         page->Click(c.uploadId);
-        ASSERT_TRUE(kz::PumpUntil([&] { return net[1]->Requests(c.setRequest).size() == 1; }, 5000));
+        ASSERT_TRUE(kz::PumpUntil([&] { return net[1]->Requests(c.setRequest).size() == 1; }, 60000));
         EXPECT_EQ(page->Text(c.uploadId), "Stop");
     }
     EXPECT_EQ(ReadFile(path), c.writtenAtClose);

@@ -184,7 +184,7 @@ TEST_F(OrderLimitsPage, AHeldQueryGoesWhenCreditReturnsWithoutAReply)
     EXPECT_TRUE(tcp.Requests(5133).empty());
     EXPECT_EQ(page.HeldRequests(), 1);
     gApp.m_Utility.SetInvitationCredit(1, 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page.HeldRequests() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.HeldRequests() == 0; }, 60000));
     PumpAll();
     ASSERT_EQ(tcp.Requests(5133).size(), 1u);
     EXPECT_EQ(hostmsg::GetU32BE(tcp.Requests(5133)[0].data() + 44), 4000u);

@@ -242,7 +242,7 @@ TEST_F(SUOQLDialogTest, BulkUploadSendsOneRecordAtATimeAndStopsOnBulkRefusal)
     ASSERT_EQ(net[1]->Requests(5730).size(), 1u);
     EXPECT_EQ(net[1]->Requests(5730)[0][48], 'Y');
     Deliver(*d, Record(5731, 15, 'A', "IDZO", 10, 0, 20, 0));
-    ASSERT_TRUE(kz::PumpUntil([&] { return net[1]->Requests(5730).size() == 2; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return net[1]->Requests(5730).size() == 2; }, 60000));
     EXPECT_EQ(Text(net[1]->Requests(5730)[1], 49, 10), "TBZ       ") << "the record that failed its checks was skipped";
     Deliver(*d, Record(5731, 15, 'M', "TBZ", 0, 0, 0, 0, 16488));
     EXPECT_FALSE(d->BulkRunning());

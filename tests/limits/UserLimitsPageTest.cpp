@@ -130,7 +130,7 @@ TEST_F(UserLimitsPage, BranchManagerOnTheCapitalMarketAsksForHisBranchAndWaitsTh
     PumpAll();
     Deliver(page, Limits(5720, 15, {}), 0);
     EXPECT_EQ(net[0]->Requests(5719).size(), 1u);
-    ASSERT_TRUE(kz::PumpUntil([&] { return net[0]->Requests(5719).size() == 2; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return net[0]->Requests(5719).size() == 2; }, 60000));
     Deliver(page, Limits(5720, 16, {}), 0);
 }
 

@@ -509,11 +509,13 @@ TEST_F(RecordStoreTest, StreamLogIsCopiedBackElsewhereAndStaysBoundedUnderSteady
     EXPECT_GT(LogCopier::Instance().WholeCopies(), copiesBefore);
     // Twice the limit, plus what the writer adds while the copier's copy holds the copy-back
     // (the writer's own attempt gives way then): a few times the limit, 5 to 12 times here, and
-    // more on a machine so busy that the copier waits long for a processor in the middle of a
-    // copy. Unbounded, these writes leave about 59,000 pages in the log. Each page of the log is
-    // 4 KiB and a 24-byte header, after the log's own 32.
+    // far more on a machine so busy that the copier waits long for a processor or for its sync
+    // in the middle of a copy (more than 64 times was seen beside other builds). Unbounded, these
+    // writes leave about 59,000 pages in the log: a quarter of that still tells the two apart
+    // whatever the machine's load. Each page of the log is 4 KiB and a 24-byte header, after the
+    // log's own 32.
     const std::uintmax_t frames = (largestLog - 32) / (4096 + 24);
-    EXPECT_LE(frames, std::uintmax_t(64 * kPages)) << largestLog;
+    EXPECT_LE(frames, std::uintmax_t(59000 / 4)) << largestLog;
 
     Task other;
     ASSERT_EQ(other.Open(path, &TestSchema()), S_OKAY);

@@ -272,7 +272,9 @@ TEST_F(WriteGroupStore, GroupCommitsBeforeWaitingForALockAnotherWriterHolds)
         gone = true;
     });
     LdbWaitUntil([&] { return locked || gone; }, "the other writer to take its lock or give up");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // let it reach the storage
+    std::atomic<int>& waiters =
+        LockManager::Instance().StorageWaiters(LockManager::Instance().Database(std::filesystem::weakly_canonical(path).string()));
+    LdbWaitUntil([&] { return waiters.load() > 0 || gone; }, "the other writer to wait for the storage");
 
     const int mine = Insert(writer, 3);
     other.join();

@@ -185,7 +185,7 @@ protected:
     static void FrameEnded(CMarketWatch& w)
     {
         PumpAll();
-        EXPECT_TRUE(kz::PumpUntil([&w] { return !w.IsDrainWaiting(); }, 5000)) << "the frame's drain never came";
+        EXPECT_TRUE(kz::PumpUntil([&w] { return !w.IsDrainWaiting(); }, 60000)) << "the frame's drain never came";
     }
 
     CKovaPlusDB* m_old = nullptr;

@@ -64,7 +64,7 @@ TEST_F(OrderStatusCommandTest, OpensTheWindowForTheLoggedOnMarketThenReusesIt)
     EXPECT_TRUE(CAppCommands::OnCommand(CommandId::OrderStatus));
     ASSERT_EQ(gApp.GetTaskCount(WindowType::OrderStatusWin), 1);
     ASSERT_NE(Window(), nullptr);
-    ASSERT_TRUE(kz::PumpUntil([] { return Shown(); }, 2000));
+    ASSERT_TRUE(kz::PumpUntil([] { return Shown(); }, 60000));
     EXPECT_EQ(Window()->State(), 0);
     QString zora;
     CAppSession::GetMarketName(zora, 1);
@@ -75,6 +75,6 @@ TEST_F(OrderStatusCommandTest, OpensTheWindowForTheLoggedOnMarketThenReusesIt)
     EXPECT_FALSE(Window()->GetParentFrame()->isVisible());
     EXPECT_TRUE(CAppCommands::OnCommand(CommandId::OrderStatus));
     EXPECT_EQ(gApp.GetTaskCount(WindowType::OrderStatusWin), 1);
-    EXPECT_TRUE(kz::PumpUntil([] { return Shown(); }, 2000));
+    EXPECT_TRUE(kz::PumpUntil([] { return Shown(); }, 60000));
     EXPECT_TRUE(boxes.texts().empty());
 }

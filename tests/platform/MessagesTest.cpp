@@ -238,7 +238,7 @@ TEST(Messages, PostAcrossThreadsIsHandledInOwnerThread)
             kz::PostMessage(h, WM_TEST, i);
     });
     t.join();
-    ASSERT_TRUE(kz::PumpUntil([&] { return count.load() == 1000; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return count.load() == 1000; }, 60000));
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(gui.got[i].wParam, static_cast<WPARAM>(i));
 }
@@ -294,7 +294,7 @@ TEST(Messages, TimerFiresInOwnerThreadUntilKilled)
     };
     r.CreateEndpoint();
     ASSERT_EQ(r.SetTimer(5, 10), 5u);
-    ASSERT_TRUE(kz::PumpUntil([&] { return ticks >= 2; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return ticks >= 2; }, 60000));
     EXPECT_TRUE(r.KillTimer(5));
     const int seen = ticks;
     kz::PumpUntil([] { return false; }, 60);

@@ -170,7 +170,7 @@ TEST_F(PostQueueTest, PostsTakenButNotYetHandledCountAgainstTheLimit)
     EXPECT_EQ(kz::PostedCount(w.Hwnd()), kLimit);
     EXPECT_FALSE(kz::PostMessage(w.Hwnd(), WM_ITEM, kLimit + 1)) << "the limit holds with posts taken";
     release = true;
-    ASSERT_TRUE(kz::PumpUntil([&] { return w.wnd->Got().size() == kLimit + 1; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return w.wnd->Got().size() == kLimit + 1; }, 60000));
     EXPECT_EQ(ItemsOf(w.wnd->Got()), Range(0, kLimit));
     EXPECT_EQ(kz::PostedCount(w.Hwnd()), 0u);
 }
@@ -232,7 +232,7 @@ TEST_F(PostQueueTest, ABatchWakesItsReceiverAtItsEndAndASendInsideItIsServed)
         for (WPARAM i = 7; i <= 9; ++i)
             ASSERT_TRUE(kz::PostMessage(w.Hwnd(), WM_ITEM, i));
     }
-    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(w.wnd->Got()).size() == 9; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(w.wnd->Got()).size() == 9; }, 60000));
     EXPECT_EQ(ItemsOf(w.wnd->Got()), Range(1, 9));
     // A batch that posts nothing more wakes nothing and loses nothing.
     { kz::PostBatch empty; }
@@ -240,7 +240,7 @@ TEST_F(PostQueueTest, ABatchWakesItsReceiverAtItsEndAndASendInsideItIsServed)
         kz::PostBatch batch;
         ASSERT_TRUE(kz::PostMessage(w.Hwnd(), WM_ITEM, 10));
     }
-    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(w.wnd->Got()).size() == 10; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(w.wnd->Got()).size() == 10; }, 60000));
 }
 
 // Several threads post to one worker at once, some in batches, under a limit they reach: every
@@ -292,7 +292,7 @@ TEST_F(PostQueueTest, ABatchGetsExactlyUpToTheLimitAccepted)
     HoldInFirstItem(w, inFirst, release);
     ASSERT_TRUE(w.CreateThread());
     ASSERT_TRUE(kz::PostMessage(w.Hwnd(), WM_ITEM, 0));
-    ASSERT_TRUE(kz::PumpUntil([&] { return inFirst.load(); }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return inFirst.load(); }, 60000));
     std::vector<WPARAM> accepted{0};
     {
         kz::PostBatch batch;
@@ -303,7 +303,7 @@ TEST_F(PostQueueTest, ABatchGetsExactlyUpToTheLimitAccepted)
     EXPECT_EQ(accepted, Range(0, kLimit));
     EXPECT_EQ(kz::PostedCount(w.Hwnd()), kLimit);
     release = true;
-    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(w.wnd->Got()).size() == kLimit + 1; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(w.wnd->Got()).size() == kLimit + 1; }, 60000));
     EXPECT_EQ(ItemsOf(w.wnd->Got()), Range(0, kLimit));
 }
 
@@ -328,7 +328,7 @@ TEST_F(PostQueueTest, APostMadeBecauseOfASendInABatchComesAfterTheBatchsEarlierP
         EXPECT_EQ(kz::SendMessage(relay.Hwnd(), WM_OTHER, 0), 1);
         ASSERT_TRUE(kz::PostMessage(target, WM_ITEM, 4));
     }
-    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(receiver.wnd->Got()).size() == 5; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(receiver.wnd->Got()).size() == 5; }, 60000));
     EXPECT_EQ(ItemsOf(receiver.wnd->Got()), (std::vector<WPARAM>{1, 2, 3, 100, 4}));
 }
 
@@ -364,7 +364,7 @@ TEST_F(PostQueueTest, AWindowThatGoesRefusesPostsAfterHavingTakenOne)
     const HWND h = w.Hwnd();
     ASSERT_TRUE(kz::PostMessage(h, WM_ITEM, 1));
     ASSERT_TRUE(kz::IsWindow(h));
-    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(w.wnd->Got()).size() == 1; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(w.wnd->Got()).size() == 1; }, 60000));
     ASSERT_TRUE(kz::SendCall(h, [](KzWindow& wnd) { wnd.DestroyWindow(); }));
     EXPECT_FALSE(kz::IsWindow(h));
     EXPECT_EQ(kz::FromHandle(h), nullptr);
@@ -398,17 +398,17 @@ TEST_F(PostQueueTest, AHandlerRunningItsOwnLoopGetsThePostsMadeWhileItRuns)
     };
     ASSERT_TRUE(w.CreateThread());
     ASSERT_TRUE(kz::PostMessage(w.Hwnd(), WM_ITEM, 1));
-    ASSERT_TRUE(kz::PumpUntil([&] { return inLoop.load(); }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return inLoop.load(); }, 60000));
     ASSERT_TRUE(kz::PostMessage(w.Hwnd(), WM_ITEM, 2));
     const HWND target = w.Hwnd();
     std::thread([target] {
         kz::PostBatch batch;
         kz::PostMessage(target, WM_ITEM, 3);
     }).join();
-    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(w.wnd->Got()).size() == 3; }, 5000))
+    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(w.wnd->Got()).size() == 3; }, 60000))
         << ItemsOf(w.wnd->Got()).size();
     ASSERT_TRUE(kz::PostMessage(w.Hwnd(), WM_ITEM, 4));
-    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(w.wnd->Got()).size() == 4; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return ItemsOf(w.wnd->Got()).size() == 4; }, 60000));
     EXPECT_EQ(ItemsOf(w.wnd->Got()), Range(1, 4));
 }
 

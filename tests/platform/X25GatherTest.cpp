@@ -129,7 +129,7 @@ TEST(X25Gather, AnEndlessMoreDataSequenceEndsTheCallOnceAndIsLoggedOnce)
     for (const auto& e : window.events)
         if (e.completionKind == kz::x25::kKindCallEnded)
             EXPECT_EQ(e.status, kz::x25::kStatusLinkBroken);
-    EXPECT_TRUE(kz::PumpUntil([&] { return peerClosed.load(); }, 5000)) << "the gateway sees the call go";
+    EXPECT_TRUE(kz::PumpUntil([&] { return peerClosed.load(); }, 60000)) << "the gateway sees the call go";
     gateway.join();
     ::close(listener);
     kz::PumpUntil([] { return kz::x25::OpenCallCount() == 0; }, 2000);

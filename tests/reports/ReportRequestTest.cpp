@@ -60,7 +60,7 @@ TEST_F(ReportRequestRecord, APostedRecordSendsItsMarketsRequestAndStartsTheDownl
         wnd.sent.clear();
         ASSERT_TRUE(CReportWnd::PostReportRequest(market, QStringLiteral("42"), QStringLiteral("10001"),
                                                   QStringLiteral("secret1")));
-        ASSERT_TRUE(kz::PumpUntil([&] { return !wnd.sent.empty(); }, 5000));
+        ASSERT_TRUE(kz::PumpUntil([&] { return !wnd.sent.empty(); }, 60000));
         ASSERT_EQ(wnd.sent.size(), 1u);
         EXPECT_EQ(wnd.sent[0].first, market);
         EXPECT_EQ(wnd.sent[0].second, CReport::BuildReportRequest(market, "42", "10001", "secret1", ""));

@@ -212,7 +212,7 @@ TEST_F(SecurityDescriptorTest, Screenshot)
     m_owner.resize(800, 70);
     m_owner.show();
     CSecurityDescriptorWnd* band = OpenSecurityDescriptor(&m_owner, 0, 11);
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(band->window()));
     EXPECT_TRUE(band->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("security-descriptor.png"))));
 }
 

@@ -222,9 +222,12 @@ TEST_F(SnapQuoteTest, EnterAsksTheHostAndTheAnswerIsShownForTheDisplayTime)
     gApp.m_MarketSession[1].m_wSystemParams[7] = 0;
     Enter("SLBINS", "ZALPHA", "SL");
     Exchange();
-    QTest::qWait(20);
-    PumpAll();
-    EXPECT_FALSE(m_snap->IsQuoteShown());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            PumpAll();
+            return !m_snap->IsQuoteShown();
+        },
+        30000));
     EXPECT_EQ(m_snap->Field(CSnapQuote::Symbol)->text(), QStringLiteral("SYMBOL"));
 }
 

@@ -128,7 +128,7 @@ TEST_F(AppStartup, ConfiguredStartOpensFrameAndFiveWorkersThenJoinsThemOnExit)
         workers.push_back(gApp.GetThread(i));
     }
     // Both markets on X.25: two broadcast windows come up in worker 1.
-    ASSERT_TRUE(kz::PumpUntil([] { return gApp.m_nBroadcastCircuits == 2; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([] { return gApp.m_nBroadcastCircuits == 2; }, 60000));
     app.ExitInstance();
     for (int i = 1; i <= 5; ++i)
         EXPECT_EQ(gApp.GetThread(i), nullptr);
@@ -139,7 +139,7 @@ TEST_F(AppStartup, LogonWindowWaitsForEveryBroadcastLink)
     configure("X25", "X25");
     CKOVAPLUSApp app;
     ASSERT_TRUE(app.InitInstance());
-    ASSERT_TRUE(kz::PumpUntil([] { return gApp.m_nBroadcastCircuits == 2; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([] { return gApp.m_nBroadcastCircuits == 2; }, 60000));
     CKOVAMain* frame = app.MainFrame();
     gApp.m_bLogonWindowActive = 0;
     kz::SendMessage(frame->GetSafeHwnd(), WM_BROADCAST_UP, 1, 0);
@@ -159,7 +159,7 @@ TEST_F(AppStartup, UnknownBroadcastProtocolStillOpensTheLogonWindow)
     CKOVAPLUSApp app;
     ASSERT_TRUE(app.InitInstance());
     CKOVAMain* frame = app.MainFrame();
-    ASSERT_TRUE(kz::PumpUntil([&] { return frame->LogonWindowRequested(); }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return frame->LogonWindowRequested(); }, 60000));
     EXPECT_EQ(gApp.m_nBroadcastCircuits, 0);
     app.ExitInstance();
 }
@@ -176,7 +176,7 @@ TEST_F(AppStartup, HostClockTicksWhileTheFrameIsUp)
     const std::string first = HostClock().GetTimeText();
     EXPECT_EQ(first.size(), 8u);
     // The frame's one-second timer moves the clock on without anybody calling it.
-    EXPECT_TRUE(kz::PumpUntil([&] { return HostClock().GetTimeText() != first; }, 3000));
+    EXPECT_TRUE(kz::PumpUntil([&] { return HostClock().GetTimeText() != first; }, 60000));
     app.ExitInstance();
 }
 

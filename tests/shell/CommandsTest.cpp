@@ -292,13 +292,13 @@ TEST_F(Commands, ActivityLogCreatesItsWindowThenReusesIt)
     ASSERT_EQ(gApp.GetTaskCount(WindowType::ActivityLogInq), 1);
     auto* view = dynamic_cast<RecordingView*>(ViewAt(WindowType::ActivityLogInq, 0));
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(kz::PumpUntil([&] { return view->codes.size() == 1; }, 2000));
+    EXPECT_TRUE(kz::PumpUntil([&] { return view->codes.size() == 1; }, 60000));
     EXPECT_EQ(view->codes, std::vector<int>{99});
     // Second press: the window is in use and visible, so it is hidden, freed and told again.
     view->GetParentFrame()->show();
     EXPECT_TRUE(CAppCommands::OnCommand(CommandId::ActivityLog));
     EXPECT_EQ(gApp.GetTaskCount(WindowType::ActivityLogInq), 1);
-    EXPECT_TRUE(kz::PumpUntil([&] { return view->codes.size() == 2; }, 2000));
+    EXPECT_TRUE(kz::PumpUntil([&] { return view->codes.size() == 2; }, 60000));
     EXPECT_TRUE(boxes.texts().empty());
 }
 
@@ -316,7 +316,7 @@ TEST_F(Commands, HiddenBusyWindowGivesTheOpeningError)
     frame->show();
     EXPECT_TRUE(CAppCommands::OnCommand(CommandId::OutstandingOrders));
     auto* view = dynamic_cast<RecordingView*>(ViewAt(WindowType::OutstandingOrdersInq, 0));
-    EXPECT_TRUE(kz::PumpUntil([&] { return view->codes.size() == 1; }, 2000));
+    EXPECT_TRUE(kz::PumpUntil([&] { return view->codes.size() == 1; }, 60000));
     EXPECT_EQ(view->codes, std::vector<int>{4});
     EXPECT_TRUE(boxes.texts().empty());
     EXPECT_TRUE(frame->isVisible());
@@ -638,7 +638,7 @@ TEST_F(Commands, TaskWindowsOfPlainHideAndInquiryReuseTheirWindow)
     snap->GetParentFrame()->show();
     openSnap(); // in use and shown: hidden, freed and told again
     EXPECT_FALSE(snap->GetParentFrame()->isVisible());
-    EXPECT_TRUE(kz::PumpUntil([&] { return snap->codes.size() == 2; }, 2000));
+    EXPECT_TRUE(kz::PumpUntil([&] { return snap->codes.size() == 2; }, 60000));
     EXPECT_EQ(snap->codes, (std::vector<int>{10, 10}));
     EXPECT_EQ(gApp.GetTaskCount(WindowType::SnapQuote), 1);
 
@@ -651,7 +651,7 @@ TEST_F(Commands, TaskWindowsOfPlainHideAndInquiryReuseTheirWindow)
     gApp.SetTaskFree(WindowType::ComInquiryWnd, 0, true);
     CAppCommands::OnCommand(CommandId::MarketInquiry);
     auto* view = dynamic_cast<RecordingView*>(ViewAt(WindowType::ComInquiryWnd, 0));
-    EXPECT_TRUE(kz::PumpUntil([&] { return view->codes.size() == 1; }, 2000));
+    EXPECT_TRUE(kz::PumpUntil([&] { return view->codes.size() == 1; }, 60000));
     EXPECT_EQ(view->codes, std::vector<int>{2});
     EXPECT_EQ(gApp.GetTaskInfo(WindowType::ComInquiryWnd, 0).bFree, 0);
     EXPECT_TRUE(boxes.texts().empty());

@@ -335,7 +335,7 @@ TEST_F(FrameLogon, FirstLogonOpensTheSessionWindowsAndSettlesIntoTheDownload)
     ASSERT_NE(frame->ToolBar(), nullptr);
     EXPECT_FALSE(frame->ToolBar()->isHidden());
     EXPECT_FALSE(logonFrame->isVisible());
-    EXPECT_TRUE(kz::PumpUntil([&] { return logon->Count(WM_LOGON_COMPLETE) == 1; }, 2000));
+    EXPECT_TRUE(kz::PumpUntil([&] { return logon->Count(WM_LOGON_COMPLETE) == 1; }, 60000));
 
     // Session fields and the user's settings.
     EXPECT_EQ(gApp.m_bRoutingHold.load(), 1);
@@ -361,7 +361,7 @@ TEST_F(FrameLogon, FirstLogonOpensTheSessionWindowsAndSettlesIntoTheDownload)
     EXPECT_EQ(watchView->Count(WM_LOGON_FINISHED), 0);
     EXPECT_EQ(gApp.m_bRoutingHold.load(), 1);
     kz::SendMessage(frame->GetSafeHwnd(), WM_LOGON_FINISHED, 1226, 0);
-    EXPECT_TRUE(kz::PumpUntil([&] { return serverView->Count(WM_OPEN_TASK) == 1; }, 2000));
+    EXPECT_TRUE(kz::PumpUntil([&] { return serverView->Count(WM_OPEN_TASK) == 1; }, 60000));
     EXPECT_EQ(watchView->Count(WM_LOGON_FINISHED), 1);
     EXPECT_EQ(gApp.m_bRoutingHold.load(), 0);
     EXPECT_FALSE(status->isVisible());
@@ -491,7 +491,7 @@ TEST_F(FrameLogon, ConnectionLostDuringTheSetUpLogsTheMarketOffCleanly)
     EXPECT_EQ(CompleteLogon(0), -1);
 
     // The logon window heard of the logon before the question, then of the lost connection.
-    ASSERT_TRUE(kz::PumpUntil([&] { return logon->Count(WM_INTERACTIVE_CLOSED) == 1; }, 2000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return logon->Count(WM_INTERACTIVE_CLOSED) == 1; }, 60000));
     EXPECT_EQ(logon->messages, (std::vector<UINT>{WM_LOGON_COMPLETE, WM_INTERACTIVE_CLOSED}));
     // Still running: the market's windows are gone, its record is clear and the logon window
     // is back; no market is left recorded as logged on.
@@ -519,7 +519,7 @@ TEST_F(FrameLogon, LogonWindowsHearOfTheLogonBeforeTheSelfTradePreventionQuestio
 
     EXPECT_EQ(boxes.texts().size(), 1u);
     EXPECT_TRUE(toldBeforeTheAnswer) << "the logon window is told before the question, not after its answer";
-    EXPECT_TRUE(kz::PumpUntil([&] { return logon->Count(WM_LOGON_COMPLETE) == 1; }, 2000));
+    EXPECT_TRUE(kz::PumpUntil([&] { return logon->Count(WM_LOGON_COMPLETE) == 1; }, 60000));
 }
 
 // A save of the user's settings keeps the message windows' on-line filters for the market's user,
@@ -565,7 +565,7 @@ TEST_F(FrameLogon, LostLinkOfOneOfTwoMarketsIsHandledInTheGuiThreadAndKeepsTheOt
     // The interactive window's worker hands the market over.
     std::thread worker([&] { kz::PostMessage(frame->GetSafeHwnd(), WM_INTERACTIVE_LOST, 1, 0); });
     worker.join();
-    ASSERT_TRUE(kz::PumpUntil([&] { return !boxes.texts().empty(); }, 2000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return !boxes.texts().empty(); }, 60000));
 
     EXPECT_EQ(boxes.texts(), std::vector<QString>{"ZORA: Network error - Interactive connection lost"});
     EXPECT_EQ(savedIn.load(), qApp->thread());
@@ -594,7 +594,7 @@ TEST_F(FrameLogon, LostLinkOfTheOnlyMarketLogsTheSessionOff)
 
     std::thread worker([&] { kz::PostMessage(frame->GetSafeHwnd(), WM_INTERACTIVE_LOST, 0, 0); });
     worker.join();
-    ASSERT_TRUE(kz::PumpUntil([&] { return !boxes.texts().empty(); }, 2000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return !boxes.texts().empty(); }, 60000));
 
     EXPECT_EQ(boxes.texts(), std::vector<QString>{"CM: Network error - Interactive connection lost"});
     EXPECT_EQ(gApp.m_MarketSession[0].m_bLoggedOn.load(), 0u);
@@ -624,7 +624,7 @@ TEST_F(FrameLogon, SecondMarketLogonMakesNoWindowsAndBringsMenuAndToolbarBack)
     EXPECT_EQ(frame->GetAcceleratorTable(), kAccelTableLogon);
     EXPECT_NE(frame->menuWidget(), frame->MainMenuBar());
     EXPECT_EQ(gApp.m_bMenuShown, 1) << "the menu comes back with the next logon";
-    EXPECT_TRUE(kz::PumpUntil([&] { return frame->ToolBar()->isHidden(); }, 2000));
+    EXPECT_TRUE(kz::PumpUntil([&] { return frame->ToolBar()->isHidden(); }, 60000));
     EXPECT_EQ(gApp.m_bToolbarWasShown, 1);
 
     PrepareUser(1, 12, kQuietUser);
@@ -632,7 +632,7 @@ TEST_F(FrameLogon, SecondMarketLogonMakesNoWindowsAndBringsMenuAndToolbarBack)
     EXPECT_EQ(TaskWindowCount(), windows);
     EXPECT_EQ(StatusBox(), status);
     EXPECT_EQ(frame->menuWidget(), frame->MainMenuBar());
-    EXPECT_TRUE(kz::PumpUntil([&] { return !frame->ToolBar()->isHidden(); }, 2000));
+    EXPECT_TRUE(kz::PumpUntil([&] { return !frame->ToolBar()->isHidden(); }, 60000));
     EXPECT_EQ(frame->GetAcceleratorTable(), kAccelTableSession);
     EXPECT_FALSE(logonFrame->isVisible());
     EXPECT_EQ(gApp.m_nFirstLogonMarket, 0);
@@ -892,7 +892,7 @@ TEST_F(FrameLogon, ClosingWithTheLogonWindowInFrontOfASessionGoesBackToItAndTheN
     MarkLoggedOn(0);
     CAppCommands::OnCommand(CommandId::BackToLogon);
     ASSERT_TRUE(logonFrame->isVisible());
-    ASSERT_TRUE(kz::PumpUntil([&] { return frame->ToolBar()->isHidden(); }, 2000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return frame->ToolBar()->isHidden(); }, 60000));
 
     QCloseEvent first;
     QCoreApplication::sendEvent(frame.get(), &first);
@@ -902,7 +902,7 @@ TEST_F(FrameLogon, ClosingWithTheLogonWindowInFrontOfASessionGoesBackToItAndTheN
     EXPECT_EQ(gApp.m_bLogonWaiting, 0);
     EXPECT_EQ(frame->GetAcceleratorTable(), kAccelTableSession);
     EXPECT_EQ(frame->menuWidget(), frame->MainMenuBar());
-    EXPECT_TRUE(kz::PumpUntil([&] { return !frame->ToolBar()->isHidden(); }, 2000));
+    EXPECT_TRUE(kz::PumpUntil([&] { return !frame->ToolBar()->isHidden(); }, 60000));
     EXPECT_EQ(db.securityChecks, 0) << "no backup of the common database while a market is logged on";
 
     // The session is in front now: the sign-off bar decides.

@@ -219,7 +219,7 @@ TEST_F(Workers, NoUsableProtocolMakesNoBroadcastWindowButSaysSo)
     EXPECT_EQ(gApp.m_bBroadcastConfigError, 1);
     EXPECT_EQ(gApp.GetNetworkWindow(NetworkWindowSlot::BroadcastCM).pWnd, nullptr);
     // A notice from a worker does not wait for the user; it reaches the recorder once.
-    ASSERT_TRUE(kz::PumpUntil([&] { return !boxes.texts().empty(); }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return !boxes.texts().empty(); }, 60000));
     kz::PumpUntil([] { return false; }, 50);
     EXPECT_EQ(boxes.texts().size(), 1u);
 }
@@ -297,7 +297,7 @@ TEST_F(Workers, TickerOrPrintHandlerThatFailsIsReported)
     ask(3, WM_THREAD_CREATE_HANDLER, WindowType::MBOThrdHndlr); // not checked: silently absent
     EXPECT_EQ(gApp.GetTaskCount(WindowType::TickerThrdHndlr), 0);
     EXPECT_EQ(gApp.GetTaskCount(WindowType::MBOThrdHndlr), 0);
-    ASSERT_TRUE(kz::PumpUntil([&] { return boxes.texts().size() == 2; }, 5000));
+    ASSERT_TRUE(kz::PumpUntil([&] { return boxes.texts().size() == 2; }, 60000));
     for (const QString& t : boxes.texts())
         EXPECT_EQ(t, QStringLiteral("Couldn't initialize application threads!\n\nApplication may terminate abnormally."));
 }

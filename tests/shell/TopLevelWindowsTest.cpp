@@ -29,7 +29,7 @@ protected:
         m_frame.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&m_frame));
         m_pSecond->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return m_pSecond->hasFocus(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_pSecond->hasFocus(); }, 60000));
     }
     void TearDown() override { qApp->removeEventFilter(m_pWatch); }
 
@@ -49,7 +49,7 @@ TEST_F(TopLevelWindowsTest, TheKeyboardGoesBackToTheFieldAClosedWindowWasOpenedF
     strip.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&strip));
     strip.hide();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return m_frame.isActiveWindow() && m_pSecond->hasFocus(); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_frame.isActiveWindow() && m_pSecond->hasFocus(); }, 60000))
         << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 }
 
@@ -77,7 +77,7 @@ TEST_F(TopLevelWindowsTest, AltF4ClosesTheWindowInFrontAndOnTheFrameAsksTheFrame
     QTest::keyClick(&dialog, Qt::Key_F4, Qt::AltModifier);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(m_nFrameCloses, 0);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_frame.isActiveWindow(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_frame.isActiveWindow(); }, 60000));
     QTest::keyClick(m_pSecond, Qt::Key_F4, Qt::AltModifier);
     EXPECT_EQ(m_nFrameCloses, 1);
     EXPECT_TRUE(m_frame.isVisible()) << "the frame decides itself whether it closes";

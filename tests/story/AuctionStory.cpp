@@ -48,10 +48,10 @@ void Clear(ScriptedUser& user, CAucInquiry* w, int field)
     auto* edit = qobject_cast<CGEdit*>(w->GetControl(field));
     ASSERT_NE(edit, nullptr) << "field " << field;
     edit->setFocus(Qt::OtherFocusReason);
-    ScriptedUser::WaitUntil([&] { return edit->hasFocus(); }, 2000);
+    ScriptedUser::WaitUntil([&] { return edit->hasFocus(); }, kStepMs);
     edit->selectAll();
     user.Press(Qt::Key_Backspace);
-    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return edit->text().isEmpty(); }, 2000))
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return edit->text().isEmpty(); }, kStepMs))
         << "field " << field << " '" << edit->text().toStdString() << "'";
 }
 
@@ -59,7 +59,7 @@ void Clear(ScriptedUser& user, CAucInquiry* w, int field)
 void FocusGrid(CGridCtrl* grid)
 {
     grid->setFocus(Qt::OtherFocusReason);
-    ScriptedUser::WaitUntil([&] { return grid->hasFocus(); }, 2000);
+    ScriptedUser::WaitUntil([&] { return grid->hasFocus(); }, kStepMs);
 }
 
 } // namespace
@@ -70,9 +70,7 @@ TEST(AuctionStory, AuctionsPagedFromTheExchangeMoveToTheDetailsWindowWhereAnOrde
     ASSERT_EQ(world.StartAtDesk(kCMDealer), "");
 
     // Shift+F11 opens the auction inquiry on its criteria.
-    StoryWorld::FirstMarketWatch()->setFocus();
-    ScriptedUser::WaitUntil([] { return false; }, 50);
-    world.User().Press(Qt::Key_F11, Qt::ShiftModifier);
+    world.PressOnTheWatch(Qt::Key_F11, Qt::ShiftModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return AuctionWindow() != nullptr; }, kStepMs)) << world.Screen();
     CAucInquiry* inquiry = AuctionWindow();
     Clear(world.User(), inquiry, CComInquiryWnd::FSymbol);
@@ -104,7 +102,7 @@ TEST(AuctionStory, AuctionsPagedFromTheExchangeMoveToTheDetailsWindowWhereAnOrde
     CAucInqDetails* details = DetailsWindow();
     EXPECT_EQ(details->InquiryKind(), 1);
     EXPECT_EQ(Cell(details->Grid(), 2, 0), "3");
-    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return !inquiry->isVisible(); }, 5000));
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return !inquiry->isVisible(); }, kStepMs));
 
     // The details window pages too.
     FocusGrid(details->Grid());
@@ -130,7 +128,7 @@ TEST(AuctionStory, AuctionsPagedFromTheExchangeMoveToTheDetailsWindowWhereAnOrde
     FocusGrid(details->Grid());
     world.User().Press(Qt::Key_Down);
     EXPECT_TRUE(ScriptedUser::WaitUntil(
-        [] { return OrderWindow() && OrderWindow()->Text(COrderWindow::fAuctionNumber) == QLatin1String("7"); }, 5000))
+        [] { return OrderWindow() && OrderWindow()->Text(COrderWindow::fAuctionNumber) == QLatin1String("7"); }, kStepMs))
         << "auction number '"
         << (OrderWindow() ? OrderWindow()->Text(COrderWindow::fAuctionNumber).toStdString() : std::string("-")) << "'\n"
         << world.Screen();

@@ -116,7 +116,7 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
     emit proCli->activated(0);
     typeInto(1048, QStringLiteral("PART0001"));
     world.User().Press(Qt::Key_Return);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !sheet->IsEntryPageActive(); }, 20000))
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !sheet->IsEntryPageActive(); }, kStepMs))
         << Item<QLabel>(edit, 1035)->text().toStdString() << " instrument '" << sheet->EntryPage().Order().szInstrument
         << "' symbol '" << sheet->EntryPage().Order().szSymbol << "' series '" << sheet->EntryPage().Order().szSeries
         << "' date '" << sheet->EntryPage().Order().szExpiryDate << "'\n" << world.User().Transcript().toStdString();

@@ -112,13 +112,20 @@ protected:
 
     StoryWorld& World() { return *m_pWorld; }
 
-    // The boxes of the logon answered (the self-trade question comes after the desk is up) and
-    // the keyboard in the first market watch: what a person waits for before typing.
+    // The boxes of the logon answered and the keyboard in the first market watch: what a person
+    // waits for before typing. The self-trade question of a market opens before its logon is
+    // recorded, so once each logged-on desk is ready and no box is up it has been answered.
     void ReadyForKeys()
     {
-        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !AnyModalUp(); }, kStepMs)) << ModalTitle().toStdString();
-        QTest::qWait(300);
-        ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !AnyModalUp(); }, kStepMs)) << ModalTitle().toStdString();
+        ASSERT_TRUE(ScriptedUser::WaitUntil(
+            [] {
+                for (int market : {0, 1})
+                    if (StoryWorld::LoggedOn(market) && !StoryWorld::DeskReady(market))
+                        return false;
+                return !AnyModalUp();
+            },
+            kStepMs))
+            << ModalTitle().toStdString();
         Frame()->activateWindow();
         CMarketWatch* watch = StoryWorld::FirstMarketWatch();
         ASSERT_NE(watch, nullptr);
@@ -141,11 +148,11 @@ protected:
     void Settle(const Screen& before)
     {
         // The scripted user answers every box and closes every dialog; one that stays is shut.
-        if (!ScriptedUser::WaitUntil([] { return !AnyModalUp(); }, 20000)) {
+        if (!ScriptedUser::WaitUntil([] { return !AnyModalUp(); }, kStepMs)) {
             m_Stuck << ModalTitle();
             if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
                 dialog->reject();
-            ScriptedUser::WaitUntil([] { return !AnyModalUp(); }, 5000);
+            ScriptedUser::WaitUntil([] { return !AnyModalUp(); }, kStepMs);
         }
         QApplication::processEvents();
         for (QWidget* w : QApplication::topLevelWidgets()) {

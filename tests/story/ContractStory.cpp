@@ -242,7 +242,7 @@ TEST(ContractStory, ATradeWindowOffersAnAccountMissingFromTheClientMasterWhichAd
     auto* number = qobject_cast<CGEdit*>(t->GetControl(CTradeWindow::FTradeNumber));
     ASSERT_NE(number, nullptr);
     number->setFocus();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return number->hasFocus(); }, 5000));
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return number->hasFocus(); }, kStepMs));
     number->selectAll();
     world.User().Type(QString::number(trade.trade_no));
     world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
@@ -250,7 +250,7 @@ TEST(ContractStory, ATradeWindowOffersAnAccountMissingFromTheClientMasterWhichAd
         << t->StaticText(CTradeWindow::SMessage).toStdString() << " / " << t->StaticText(CTradeWindow::SStatusRight).toStdString();
     EXPECT_EQ(t->FieldText(CTradeWindow::FBorrowAccount), QStringLiteral("CLIENT1"));
 
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return t->hasFocus(); }, 5000));
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return t->hasFocus(); }, kStepMs));
     world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return t->Stage() == 4; }, kStepMs))
         << "stage " << t->Stage() << "\n" << world.User().Transcript().toStdString();

@@ -55,7 +55,7 @@ void TypeInto(ScriptedUser& user, CComInquiryWnd* w, int field, const QString& t
     auto* edit = qobject_cast<CGEdit*>(w->GetControl(field));
     ASSERT_NE(edit, nullptr) << "field " << field;
     edit->setFocus(Qt::OtherFocusReason);
-    ScriptedUser::WaitUntil([&] { return edit->hasFocus(); }, 2000);
+    ScriptedUser::WaitUntil([&] { return edit->hasFocus(); }, kStepMs);
     edit->selectAll();
     user.Type(text);
 }
@@ -157,8 +157,7 @@ TEST(DepthStory, MarketByPriceOpensFromAMarketWatchRow)
         EXPECT_EQ(inquiry->FieldText(CComInquiryWnd::FSymbol), "DEMO00001");
         EXPECT_EQ(inquiry->FieldText(CComInquiryWnd::FSeries), "EQ");
         EXPECT_EQ(inquiry->FieldText(CComInquiryWnd::FInstrument), "EQUITY");
-        inquiry->GetControl(CComInquiryWnd::FSeries)->setFocus();
-        ScriptedUser::WaitUntil([] { return false; }, 50);
+        ScriptedUser::FocusOn(inquiry->GetControl(CComInquiryWnd::FSeries), kStepMs);
         world.User().Press(Qt::Key_Return);
     }
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownMBP(1) && Cell(ShownMBP(1)->Grid(CMBP::BuyGrid), 0, 2) == "100.00"; },
@@ -240,7 +239,7 @@ TEST(DepthStory, MarketInquiryOfALendingSecurityShowsTheHostsFigures)
     // The title bar's clock moves at its timer, once a second: just after a minute's turn it may
     // still show the minute before, until its next tick (a few seconds on a loaded machine; an
     // "as of" a minute ahead is not waited for).
-    EXPECT_TRUE(shown == before || ScriptedUser::WaitUntil([&] { return titleBarMinute() == shown; }, 5000))
+    EXPECT_TRUE(shown == before || ScriptedUser::WaitUntil([&] { return titleBarMinute() == shown; }, kStepMs))
         << "'" << title.toStdString() << "', the title bar " << before.toStdString() << " then "
         << titleBarMinute().toStdString();
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();

@@ -17,6 +17,7 @@
 #include "session/CAppSession.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QGuiApplication>
 #include <QTimer>
@@ -67,7 +68,7 @@ CMarketWatch* DeskWithTwoRows(StoryWorld& world)
     }
     watch->GetGrid()->SetCurrentRow(0, 1);
     watch->setFocus();
-    ScriptedUser::WaitUntil([&] { return watch->GetGrid()->hasFocus(); }, 2000);
+    ScriptedUser::WaitUntil([&] { return watch->GetGrid()->hasFocus(); }, kStepMs);
     return watch;
 }
 
@@ -76,14 +77,14 @@ CMarketWatch* DeskWithTwoRows(StoryWorld& world)
 // keyboard would make the scripted person click into the frame first.
 void ArrowsMoveTheWatchCursor(StoryWorld& world, CMarketWatch* watch)
 {
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->hasFocus() && watch->window()->isActiveWindow(); }, 5000))
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->hasFocus() && watch->window()->isActiveWindow(); }, kStepMs))
         << Screen(world);
     const int before = watch->GetGrid()->GetCurrentRow();
     world.User().Press(Qt::Key_Down);
-    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->GetCurrentRow() == before + 1; }, 5000))
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->GetCurrentRow() == before + 1; }, kStepMs))
         << "row " << watch->GetGrid()->GetCurrentRow() << " after Down from " << before << "\n" << Screen(world);
     world.User().Press(Qt::Key_Up);
-    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->GetCurrentRow() == before; }, 5000))
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->GetCurrentRow() == before; }, kStepMs))
         << "row " << watch->GetGrid()->GetCurrentRow() << " after Up\n" << Screen(world);
 }
 
@@ -103,7 +104,7 @@ TEST(ExitStory, ExitWithTheSnapQuoteAndTheSecurityListOpenEndsTheProgram)
     // The person clicks back into the watch (the strip has the keyboard).
     watch->window()->activateWindow();
     watch->setFocus();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->hasFocus(); }, 5000)) << Screen(world);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->hasFocus(); }, kStepMs)) << Screen(world);
     world.User().Press(Qt::Key_F7, Qt::ShiftModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil(SecurityListShown, kStepMs)) << Screen(world);
 
@@ -118,12 +119,18 @@ TEST(ExitStory, ExitWithTheSnapQuoteAndTheSecurityListOpenEndsTheProgram)
     CLogon* logon = StoryWorld::LogonWindow();
     ASSERT_NE(logon, nullptr);
     QTimer::singleShot(0, logon, [logon] { logon->Button(CLogon::kExit)->click(); });
+    // The guard lives no longer than this story: a program that quits in time leaves no timer
+    // behind to end a later loop.
     bool timedOut = false;
-    QTimer::singleShot(60000, [&timedOut] {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &guard, [&timedOut] {
         timedOut = true;
         QCoreApplication::exit(99);
     });
+    guard.start(60000);
     const int rc = QApplication::exec();
+    guard.stop();
     EXPECT_FALSE(timedOut) << "still open: " << OwnerlessWindows().join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(OwnerlessWindows().isEmpty()) << OwnerlessWindows().join(QStringLiteral(", ")).toStdString();
@@ -143,8 +150,10 @@ TEST(ExitStory, EscClosesTheSnapQuoteTheSecurityListAndTheOrderWindowAndTheArrow
         ASSERT_TRUE(ScriptedUser::WaitUntil(SnapQuoteShown, kStepMs)) << Screen(world);
         // From the criteria line Esc offers the short-descriptor field; Esc there closes the strip.
         for (int i = 0; i < 3 && SnapQuoteShown(); ++i) {
+            // Each Esc either moves the cursor on or closes the strip.
+            QPointer<QWidget> before(QApplication::focusWidget());
             world.User().Press(Qt::Key_Escape);
-            ScriptedUser::WaitUntil([] { return false; }, 100);
+            ScriptedUser::WaitUntil([&] { return !SnapQuoteShown() || QApplication::focusWidget() != before.data(); }, kStepMs);
         }
         ASSERT_FALSE(SnapQuoteShown()) << Screen(world);
         ArrowsMoveTheWatchCursor(world, watch);
@@ -176,7 +185,7 @@ TEST(ExitStory, EscClosesTheSnapQuoteTheSecurityListAndTheOrderWindowAndTheArrow
         look.start();
         world.User().AddDialogHandler(QString(), [](QDialog* bar) { QTest::keyClick(bar, Qt::Key_Escape); });
         world.User().Press(Qt::Key_F4, Qt::AltModifier);
-        EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return barShown && !QApplication::activeModalWidget(); }, 20000)) << Screen(world);
+        EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return barShown && !QApplication::activeModalWidget(); }, kStepMs)) << Screen(world);
         EXPECT_TRUE(StoryWorld::LoggedOn(1));
     }
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();

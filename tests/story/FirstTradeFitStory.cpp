@@ -33,6 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace story::kzt_first_trade_fit_story {
 namespace {
 
@@ -144,7 +147,8 @@ TEST(FirstTradeFitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
     EXPECT_EQ(orders->TotalText(1), QStringLiteral("Total Buy 20"));
     auto* buyTotal = orders->findChild<QTableWidget*>(QStringLiteral("OutstandingBuyTotalGrid"));
     ASSERT_NE(buyTotal, nullptr);
-    ScriptedUser::WaitUntil([] { return false; }, 200); // the frame's new size is laid out
+    // The frame takes its new size in events of its own: the totals line shows whole once it has.
+    ScriptedUser::WaitUntil([&] { return buyTotal->isVisible() && CutBy(buyTotal, orders).empty(); }, kStepMs);
     EXPECT_TRUE(buyTotal->isVisible());
     EXPECT_EQ(CutBy(buyTotal, orders), "");
     for (const char* name : {"OutstandingHeaderGrid", "OutstandingBuyGrid", "OutstandingSellGrid", "OutstandingBuyTotalGrid",
@@ -172,7 +176,16 @@ TEST(FirstTradeFitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
         << "the caption lies over the order number";
     ASSERT_TRUE(AskOrderStatus(world, status, QString::number(qint64(orderNo))))
         << "message line: " << status->MessageLine().toStdString();
-    ScriptedUser::WaitUntil([] { return false; }, 200);
+    const int statusGrids[] = {COrderStatusWin::SecurityGrid, COrderStatusWin::OrderGrid, COrderStatusWin::TermsGrid,
+                               COrderStatusWin::TradesGrid, COrderStatusWin::QuantityGrid};
+    // The answer's lines are laid out in events of their own: waited for until every grid is whole.
+    ScriptedUser::WaitUntil(
+        [&] {
+            return std::all_of(std::begin(statusGrids), std::end(statusGrids), [&](int g) {
+                return CutBy(status->GridAt(g), status).empty() && CellsCut(status->GridAt(g)).empty();
+            });
+        },
+        kStepMs);
     for (int g : {COrderStatusWin::SecurityGrid, COrderStatusWin::OrderGrid, COrderStatusWin::TermsGrid,
                   COrderStatusWin::TradesGrid, COrderStatusWin::QuantityGrid}) {
         const QTableWidget* grid = status->GridAt(g);
@@ -187,12 +200,8 @@ TEST(FirstTradeFitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
 
     // F6 on an empty row of the watch: the market by price's criteria, the settlement date
     // included, lie inside the window and are as high as their text.
-    watch->setFocus();
     const int emptyRow = RowOf(watch, 150001) + 1;
-    for (int i = 0; i < 8 && watch->GetGrid()->GetCurrentRow() != emptyRow; ++i) {
-        world.User().Press(watch->GetGrid()->GetCurrentRow() > emptyRow ? Qt::Key_Up : Qt::Key_Down);
-        ScriptedUser::WaitUntil([] { return false; }, 30);
-    }
+    ArrowTo(world, watch, emptyRow);
     ASSERT_EQ(watch->GetRowToken(watch->GetGrid()->GetCurrentRow()), 0u);
     world.User().Press(Qt::Key_F6);
     auto inquiry = [] {
@@ -204,8 +213,17 @@ TEST(FirstTradeFitStory, AfterTheFirstTradeItsWindowsShowTheirTextsWhole)
     };
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return inquiry() != nullptr; }, kStepMs))
         << StoryWorld::DescribeScreen().toStdString();
-    ScriptedUser::WaitUntil([] { return false; }, 200);
     CComInquiryWnd* depth = inquiry();
+    // The window widens to its criteria in events of its own: waited for until every field shown
+    // lies inside it.
+    ScriptedUser::WaitUntil(
+        [&] {
+            for (int f = CComInquiryWnd::FMarketType; f <= CComInquiryWnd::FAuctionNo; ++f)
+                if (QWidget* field = depth->GetControl(f); field && field->isVisible() && !CutBy(field, depth).empty())
+                    return false;
+            return true;
+        },
+        kStepMs);
     int shown = 0;
     for (int f = CComInquiryWnd::FMarketType; f <= CComInquiryWnd::FAuctionNo; ++f) {
         QWidget* field = depth->GetControl(f);

@@ -157,7 +157,7 @@ void FocusWatch(CMarketWatch* watch)
         watch->setFocus(Qt::OtherFocusReason);
         QWidget* f = QApplication::focusWidget();
         return f && (f == watch || watch->isAncestorOf(f));
-    }, 2000);
+    }, kStepMs);
 }
 
 Screen Read(CMarketWatch* watch, CMBP* mbp)
@@ -225,8 +225,7 @@ TEST(FloodStory, AfterABurstTheWindowsShowWhatTheSameMessagesSentSlowlyShow)
     world.User().Press(Qt::Key_F6);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return InquiryWindow() || ShownMBP(); }, kStepMs)) << StoryWorld::DescribeScreen().toStdString();
     if (CComInquiryWnd* inquiry = InquiryWindow(); inquiry && !ShownMBP()) {
-        inquiry->GetControl(CComInquiryWnd::FSeries)->setFocus();
-        ScriptedUser::WaitUntil([] { return false; }, 50);
+        ScriptedUser::FocusOn(inquiry->GetControl(CComInquiryWnd::FSeries), kStepMs);
         world.User().Press(Qt::Key_Return);
     }
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownMBP() != nullptr; }, kStepMs)) << StoryWorld::DescribeScreen().toStdString();
@@ -240,13 +239,13 @@ TEST(FloodStory, AfterABurstTheWindowsShowWhatTheSameMessagesSentSlowlyShow)
     ScriptedUser::WaitUntil([&] {
         CGTicker::WithTicker(0, [&](CGTicker& t) { tickerShown = t.isVisible() && t.IsAccepting(); });
         return tickerShown;
-    }, 10000);
+    }, kStepMs);
     ASSERT_TRUE(tickerShown) << "the capital market's ticker is not shown";
     if (!ShownIndexWindow()) {
         FocusWatch(watch);
         world.User().Press(Qt::Key_I, Qt::ControlModifier);
     }
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownIndexWindow() != nullptr; }, 10000)) << "the index window is not shown";
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownIndexWindow() != nullptr; }, kStepMs)) << "the index window is not shown";
     ASSERT_TRUE(Settled());
 
     const uint16_t swapped = world.Exchange().BroadcastPort();

@@ -46,7 +46,7 @@ void FocusGrid(COSOrdersWindow* w, int grid)
 {
     QTableWidget* g = w->Grid(grid);
     g->setFocus(Qt::MouseFocusReason);
-    ScriptedUser::WaitUntil([&] { return g->hasFocus(); }, 2000);
+    ScriptedUser::WaitUntil([&] { return g->hasFocus(); }, kStepMs);
 }
 
 // The order number the open order window shows.
@@ -141,10 +141,7 @@ TEST(InqStory, PrintPreviewShowsTheOutstandingOrdersPage)
     // The right click on the buy grid opens the menu; the user picks Print Preview.
     QStringList offered;
     bool picked = false;
-    QTimer::singleShot(300, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
+    MenuPick pick([&](QMenu* menu) {
         for (QAction* entry : menu->actions())
             if (!entry->isSeparator())
                 offered << entry->text();
@@ -162,7 +159,7 @@ TEST(InqStory, PrintPreviewShowsTheOutstandingOrdersPage)
     const QPoint at = buy->visualRect(buy->model()->index(1, 1)).center();
     QContextMenuEvent click(QContextMenuEvent::Mouse, at, buy->viewport()->mapToGlobal(at));
     QApplication::sendEvent(buy->viewport(), &click);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return previews > 0; }, kStepMs))
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return previews > 0 || (pick.Done() && !picked && !QApplication::activePopupWidget()); }, kStepMs))
         << "picked " << picked << " from " << offered.join(QStringLiteral(" | ")).toStdString() << "\n" << world.Screen();
     EXPECT_EQ(offered, (QStringList{"System Config&uration", "Show &Grid Lines", "Hide &Header",
                                     offered.value(3), "&Columns Visible", "Print P&review", "&Print", "&Export", "&Copy"}));

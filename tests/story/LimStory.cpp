@@ -167,7 +167,7 @@ TEST(LimStory, ACorporateManagerUploadsSUOQLLimitsFromAFile)
             return;
         }
         ClickOn(suoql->Item(CSUOQLDialog::IDC_BULK));
-        ScriptedUser::WaitUntil([&] { return suoql->Status() == QStringLiteral("Bulk Upload Selected"); }, 5000);
+        ScriptedUser::WaitUntil([&] { return suoql->Status() == QStringLiteral("Bulk Upload Selected"); }, kStepMs);
         ClickOn(suoql->Item(CSUOQLDialog::IDC_BULK_BROWSE));
         ClickOn(suoql->Item(CSUOQLDialog::IDC_BULK_START));
         ScriptedUser::WaitUntil(

@@ -232,7 +232,7 @@ TEST(LiveContractStory, SnapQuoteShowsTheLendingRowsQuote)
     snap = world.OpenByKey<CSnapQuote>(WindowType::SnapQuote, Qt::Key_F9);
     ASSERT_NE(snap, nullptr) << world.Screen();
     world.User().Press(Qt::Key_Return);
-    ScriptedUser::WaitUntil([&] { return !snap->StatusText().isEmpty() || snap->IsQuoteShown(); }, 5000);
+    ScriptedUser::WaitUntil([&] { return !snap->StatusText().isEmpty() || snap->IsQuoteShown(); }, kStepMs);
     EXPECT_FALSE(snap->IsQuoteShown());
     EXPECT_EQ(world.Exchange().Securities().Requests(1120), asked);
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();

@@ -72,10 +72,13 @@ inline int RowOfSymbol(CMarketWatch* watch, const QString& symbol)
 // The arrow keys on the watch until `row` is current, as a person moves the cursor.
 inline bool ArrowTo(StoryWorld& world, CMarketWatch* watch, int row)
 {
-    watch->setFocus();
+    ScriptedUser::FocusOn(watch, kStepMs);
     for (int i = 0; i < 8 && watch->GetGrid()->GetCurrentRow() != row; ++i) {
-        world.User().Press(watch->GetGrid()->GetCurrentRow() > row ? Qt::Key_Up : Qt::Key_Down);
-        ScriptedUser::WaitUntil([] { return false; }, 30);
+        const int before = watch->GetGrid()->GetCurrentRow();
+        world.User().Press(before > row ? Qt::Key_Up : Qt::Key_Down);
+        // Each arrow moves the cursor a row; one that does not is a fault the caller reports.
+        if (!ScriptedUser::WaitUntil([&] { return watch->GetGrid()->GetCurrentRow() != before; }, kStepMs))
+            break;
     }
     return watch->GetGrid()->GetCurrentRow() == row;
 }

@@ -137,7 +137,7 @@ TEST(MarketWatchStory, TypedSecurityFollowsTheBroadcastPrices)
     testhost::Bytes lying = testhost::MarketWatchFeed::BestPrices(0, {best});
     hostmsg::ByteWriter(lying).I16(38, 9);
     world.Exchange().Broadcast(0, {lying});
-    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return world.AppLog().contains(QStringLiteral("claim 9 records")); }, 30000))
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return world.AppLog().contains(QStringLiteral("claim 9 records")); }, kStepMs))
         << world.AppLog().toStdString();
     EXPECT_EQ(Cell(0, mw::col::BuyPrice), QStringLiteral("1.99"));
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
@@ -158,9 +158,9 @@ TEST(MarketWatchStory, RowsComeBackAfterLogOffAndLogOn)
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(0) == 1u; }, kStepMs))
         << "row 0: " << Row(0).toStdString() << "; " << world.User().Transcript().toStdString();
     world.User().Press(Qt::Key_Down);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->GetCurrentRow() == 1; }, 30000));
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->GetCurrentRow() == 1; }, kStepMs));
     TypeSecurity(world, watch, QStringLiteral("DEMO00002"));
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(1) == 2u; }, 30000))
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetRowToken(1) == 2u; }, kStepMs))
         << "row 1: " << Row(1).toStdString() << "; " << world.User().Transcript().toStdString();
 
     // The person takes the time the sign-off bar needs.

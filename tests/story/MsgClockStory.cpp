@@ -151,7 +151,7 @@ bool SameClock(int shown, int title)
     return std::min(apart, 86400 - apart) <= 120;
 }
 
-// The machine's zone for the test: three hours behind UTC, as in Sao Paulo.
+// The machine's zone for the test: three hours behind UTC.
 class MachineZone {
 public:
     explicit MachineZone(const char* zone)
@@ -252,7 +252,7 @@ TEST(MsgHistoryStory, AfterTheFirstTradeTheMessageWindowScrollsBackToTheOrdersRe
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F10);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return strip->isVisible(); }, kStepMs)) << "F10 did not bring it back";
-    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return InSight(list, ord, QStringLiteral("TRD")); }, 5000))
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return InSight(list, ord, QStringLiteral("TRD")); }, kStepMs))
         << "in sight: " << RowsInSight(list).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(RowsInSight(list).size(), 2) << "the strip's two lines";
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();

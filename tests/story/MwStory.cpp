@@ -43,10 +43,7 @@ COrderWindow* ShownOrderWindow()
 bool PickFromTheMenu(CMarketWatch* watch, int row, const QString& entry)
 {
     bool picked = false;
-    QTimer::singleShot(200, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
+    MenuPick pick([&](QMenu* menu) {
         for (QAction* action : menu->actions())
             if (!action->menu() && action->text().startsWith(entry)) {
                 menu->close();
@@ -58,7 +55,7 @@ bool PickFromTheMenu(CMarketWatch* watch, int row, const QString& entry)
     });
     CGridCtrl* grid = watch->GetGrid();
     QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, grid->GetVisibleCellRect(row, mw::col::Symbol, 0).center());
-    ScriptedUser::WaitUntil([&] { return picked && !QApplication::activePopupWidget(); }, 5000);
+    ScriptedUser::WaitUntil([&] { return pick.Done() && !QApplication::activePopupWidget(); }, kStepMs);
     return picked;
 }
 

@@ -180,7 +180,7 @@ inline bool ShownBetween(const QString& asked, const QString& shown)
 {
     if (shown.size() != 5 || asked.size() != 5 || shown < asked)
         return false;
-    return shown <= TitleBarMinute() || ScriptedUser::WaitUntil([&] { return TitleBarMinute() >= shown; }, 5000);
+    return shown <= TitleBarMinute() || ScriptedUser::WaitUntil([&] { return TitleBarMinute() >= shown; }, kStepMs);
 }
 
 } // namespace story

@@ -121,8 +121,7 @@ TEST(OrderHandOverStory, F1WithMarketByPriceInFrontStartsTheOrderFromItNotFromTh
     world.PressOnTheWatch(Qt::Key_F6);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return MarketByPriceInquiry() != nullptr || ShownMBP(1); }, kStepMs)) << world.Screen();
     if (CComInquiryWnd* inquiry = MarketByPriceInquiry()) {
-        inquiry->GetControl(CComInquiryWnd::FSeries)->setFocus();
-        ScriptedUser::WaitUntil([] { return false; }, 50);
+        ScriptedUser::FocusOn(inquiry->GetControl(CComInquiryWnd::FSeries), kStepMs);
         world.User().Press(Qt::Key_Return);
     }
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return ShownMBP(1) != nullptr; }, kStepMs)) << world.Screen();

@@ -41,7 +41,7 @@ void FocusGrid(COSOrdersWindow* w, int side)
 {
     QTableWidget* grid = w->Grid(side == 1 ? 0 : 1);
     grid->setFocus(Qt::MouseFocusReason);
-    ScriptedUser::WaitUntil([&] { return grid->hasFocus(); }, 2000);
+    ScriptedUser::WaitUntil([&] { return grid->hasFocus(); }, kStepMs);
 }
 
 } // namespace
@@ -118,9 +118,7 @@ TEST(OrderKeysStory, EscInMarketByPriceClosesTheOrderWindowAndKeepsTheBook)
     ASSERT_EQ(world.StartAtDesk(kCMDealer, {answer::kNotInClientMasterNo}), "");
 
     // F6 and the contract typed into the inquiry window: the demo book of DEMO00001.
-    StoryWorld::FirstMarketWatch()->setFocus();
-    ScriptedUser::WaitUntil([] { return false; }, 50);
-    world.User().Press(Qt::Key_F6);
+    world.PressOnTheWatch(Qt::Key_F6);
     CComInquiryWnd* inquiry = nullptr;
     ASSERT_TRUE(ScriptedUser::WaitUntil(
         [&] {
@@ -148,14 +146,14 @@ TEST(OrderKeysStory, EscInMarketByPriceClosesTheOrderWindowAndKeepsTheBook)
     CGridCtrl* bids = book->Grid(CMBP::BuyGrid);
     bids->setFocus(Qt::MouseFocusReason);
     bids->SetCurrentRow(0, 1);
-    ScriptedUser::WaitUntil([&] { return bids->hasFocus(); }, 2000);
+    ScriptedUser::WaitUntil([&] { return bids->hasFocus(); }, kStepMs);
     world.User().Press(Qt::Key_Return);
     ASSERT_TRUE(ScriptedUser::WaitUntil(OrderWindowOpen, kStepMs)) << world.Screen();
     EXPECT_EQ(FirstOrderWindow()->Text(COrderWindow::fPrice), "100.00");
 
     // Esc in the book closes the order window's form; the book stays on the screen.
     bids->setFocus(Qt::MouseFocusReason);
-    ScriptedUser::WaitUntil([&] { return bids->hasFocus(); }, 2000);
+    ScriptedUser::WaitUntil([&] { return bids->hasFocus(); }, kStepMs);
     world.User().Press(Qt::Key_Escape);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return !OrderWindowOpen(); }, kStepMs)) << world.Screen();
     EXPECT_TRUE(book->isVisible());

@@ -170,7 +170,7 @@ TEST(OrderWindowModesStory, ModificationAsksTheHostForTheOrderThenSendsTheChange
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return FocusedField(w) == COrderWindow::fPrice; }, kStepMs));
     const QString before = w->Text(COrderWindow::fPrice);
     world.User().Press(Qt::Key_Up);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->Text(COrderWindow::fPrice) != before; }, 5000))
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return w->Text(COrderWindow::fPrice) != before; }, kStepMs))
         << "price " << before.toStdString();
     const double stepped = w->Text(COrderWindow::fPrice).toDouble();
     EXPECT_GT(stepped, before.toDouble());

@@ -39,10 +39,9 @@ inline int FocusedField(COrderWindow* w)
 // Tabs forward, as a person does, until the field has the cursor (at most once round the form).
 inline bool TabTo(ScriptedUser& user, COrderWindow* w, int field)
 {
-    for (int i = 0; i < COrderWindow::kFieldCount + 2 && FocusedField(w) != field; ++i) {
-        user.Press(Qt::Key_Tab);
-        ScriptedUser::WaitUntil([&] { return false; }, 30);
-    }
+    for (int i = 0; i < COrderWindow::kFieldCount + 2 && FocusedField(w) != field; ++i)
+        if (!user.PressAndLeave(Qt::Key_Tab, kStepMs))
+            break;
     return FocusedField(w) == field;
 }
 

@@ -96,10 +96,7 @@ TEST(PrintPreviewStory, PrintFromTheMarketWatchMenuShowsThePreview)
 
     // The right click opens the menu; the trader picks Print, then Full.
     bool picked = false;
-    QTimer::singleShot(200, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
+    MenuPick pick([&](QMenu* menu) {
         for (QAction* entry : menu->actions())
             if (entry->menu() && entry->text() == QStringLiteral("&Print"))
                 for (QAction* range : entry->menu()->actions())
@@ -114,7 +111,7 @@ TEST(PrintPreviewStory, PrintFromTheMarketWatchMenuShowsThePreview)
     CGridCtrl* grid = watch->GetGrid();
     const QPoint at = grid->GetVisibleCellRect(0, mw::col::Symbol, 0).center();
     QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, at);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return previews > 0; }, kStepMs))
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return previews > 0 || (pick.Done() && !picked && !QApplication::activePopupWidget()); }, kStepMs))
         << "picked " << picked << "\n" << world.Screen();
     EXPECT_TRUE(picked);
     ASSERT_GE(shown.size(), 3);

@@ -15,6 +15,7 @@
 #include "orderentry/COrderWindow.h"
 #include "session/CAppSession.h"
 
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -62,7 +63,9 @@ void LogOnToBothMarkets(StoryWorld& world)
     const int second = shownMarket();
     ASSERT_EQ(second, 1 - first) << "the logon window offers the market already logged on";
     ASSERT_TRUE(world.TypeLogon(userOf(second)));
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(1) && StoryWorld::DeskReady(0); }, kStepMs))
+    // The second market's self-trade question is answered before the person goes on.
+    ASSERT_TRUE(ScriptedUser::WaitUntil(
+        [] { return StoryWorld::DeskReady(1) && StoryWorld::DeskReady(0) && !QApplication::activeModalWidget(); }, kStepMs))
         << world.Screen();
 }
 

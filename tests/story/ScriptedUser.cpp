@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -77,6 +78,47 @@ void ScriptedUser::Press(int key, Qt::KeyboardModifiers modifiers)
 bool ScriptedUser::WaitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     return QTest::qWaitFor(done, timeoutMs);
+}
+
+bool ScriptedUser::FocusOn(QWidget* widget, int timeoutMs)
+{
+    if (!widget)
+        return false;
+    QPointer<QWidget> target(widget);
+    widget->window()->activateWindow();
+    widget->setFocus(Qt::MouseFocusReason);
+    return WaitUntil(
+        [target] {
+            QWidget* focus = QApplication::focusWidget();
+            return target && focus && (focus == target || target->isAncestorOf(focus));
+        },
+        timeoutMs);
+}
+
+bool ScriptedUser::PressAndLeave(int key, int timeoutMs, Qt::KeyboardModifiers modifiers)
+{
+    QPointer<QWidget> before(QApplication::focusWidget());
+    Press(key, modifiers);
+    return WaitUntil([before] { return QApplication::focusWidget() != before.data(); }, timeoutMs);
+}
+
+MenuPick::MenuPick(std::function<void(QMenu*)> pick) : m_Pick(std::move(pick))
+{
+    m_Timer.setInterval(20);
+    connect(&m_Timer, &QTimer::timeout, this, [this] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible() || m_bDone)
+            return;
+        m_bDone = true;
+        m_Timer.stop();
+        m_Pick(menu);
+    });
+    m_Timer.start();
+}
+
+MenuPick::~MenuPick()
+{
+    m_Timer.stop();
 }
 
 std::vector<QString> ScriptedUser::Unexpected() const

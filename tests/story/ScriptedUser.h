@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+class QMenu;
 class QWidget;
 
 class QDialog;
@@ -55,6 +56,13 @@ public:
 
     // Serves events until `done` holds; false when `timeoutMs` ran out first.
     static bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+    // As a click into `widget`: its window comes forward and the widget takes the keyboard, each
+    // in an event of its own; waits until the keyboard is in it (or in a child it hands it to).
+    // False when it never got there.
+    static bool FocusOn(QWidget* widget, int timeoutMs);
+    // Presses `key` and waits until the keyboard has moved away from where it was (Tab, Enter
+    // in a form, Esc in a strip); false when it stayed.
+    bool PressAndLeave(int key, int timeoutMs, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     const std::vector<Box>& Boxes() const { return m_Boxes; }
     std::vector<QString> Unexpected() const;
@@ -76,6 +84,21 @@ private:
     std::vector<Box> m_Boxes;
     std::vector<std::pair<QWidget*, qint64>> m_Open;   // boxes on the screen, since when
     int m_nMostStacked = 0;
+};
+
+// A person reading a popup menu before choosing from it: once a menu shows (in whatever loop
+// the program runs it), `pick` gets it, once. Nothing of it outlives the scope it is made in.
+class MenuPick : public QObject {
+public:
+    explicit MenuPick(std::function<void(QMenu*)> pick);
+    ~MenuPick() override;
+    // The menu has been shown and handed to `pick`.
+    bool Done() const { return m_bDone; }
+
+private:
+    std::function<void(QMenu*)> m_Pick;
+    QTimer m_Timer;
+    bool m_bDone = false;
 };
 
 } // namespace story

@@ -50,8 +50,11 @@ inline bool LogOffThroughTheSignOffBar(int stepMs)
         }
     });
     // The person closes the frame once the logon window has made way for the session (closed
-    // while it is in front, the frame only goes back to the session).
-    if (!ScriptedUser::WaitUntil([] { return !StoryWorld::LogonWindow() || !StoryWorld::LogonWindow()->isVisible(); }, stepMs))
+    // while it is in front, the frame only goes back to the session), no box of the logon is
+    // still in front of it and no message download runs (the frame takes no close then).
+    if (!ScriptedUser::WaitUntil(
+            [] { return (!StoryWorld::LogonWindow() || !StoryWorld::LogonWindow()->isVisible()) && StoryWorld::FrameTakesKeys(); },
+            stepMs))
         return false;
     person.start();
     QTimer::singleShot(0, frame, [frame] { frame->close(); });

@@ -14,7 +14,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace story {
 
@@ -142,6 +147,12 @@ CLogon* StoryWorld::LogonWindow()
     return dynamic_cast<CLogon*>(gApp.GetTaskInfo(CLogon::kWindowType, 0).pWnd);
 }
 
+bool StoryWorld::LogonWindowShown()
+{
+    CLogon* logon = LogonWindow();
+    return logon && logon->isVisible();
+}
+
 bool StoryWorld::LogonWindowReady()
 {
     CLogon* logon = LogonWindow();
@@ -225,9 +236,46 @@ bool StoryWorld::TypeLogon(const QString& user, const QString& member, const QSt
     return true;
 }
 
+bool StoryWorld::FrameTakesKeys()
+{
+    auto* frame = dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame);
+    return frame && frame->isVisible() && !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+           !gApp.m_bMsgDownloadInProgress.load();
+}
+
 void StoryWorld::BackToLogon()
 {
+    // A person presses Shift+L once the frame can take it: with a box still open the key goes to
+    // the box, during a message download the frame refuses it, and the key is the frame's own
+    // (not another window's), so it goes to the frame once that is the active window, as after a
+    // click on it. A loaded machine may take a while to get there; the key itself is one press.
+    ScriptedUser::WaitUntil([] { return FrameTakesKeys(); }, kStepMs);
+    if (auto* frame = dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame); frame && !frame->isActiveWindow()) {
+        frame->activateWindow();
+        ScriptedUser::WaitUntil([frame] { return frame->isActiveWindow(); }, kStepMs);
+    }
     m_pUser->Press(Qt::Key_L, Qt::ShiftModifier);
+}
+
+std::string StoryWorld::ReturnToTheLogonWindow(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // The frame answers Shift+L at once, in the key's own event: the logon window shows or the
+    // status bar says why not. A key that met a box opened in the same instant is pressed again
+    // once the box is answered, as a person does.
+    while (!LogonWindowShown()) {
+        const int left = int(timeoutMs - clock.elapsed());
+        if (left <= 0)
+            return "the logon window never came back after Shift+L: " + Screen();
+        if (!ScriptedUser::WaitUntil([] { return FrameTakesKeys() || LogonWindowShown(); }, left))
+            continue;
+        if (!LogonWindowShown())
+            BackToLogon();
+    }
+    if (!ScriptedUser::WaitUntil([] { return LogonWindowReady(); }, std::max(1, int(timeoutMs - clock.elapsed()))))
+        return "the logon window came back but never took the keyboard in User ID: " + Screen();
+    return {};
 }
 
 bool StoryWorld::StoredSecurity(int32_t token, ldb_security_info* out)
@@ -257,7 +305,9 @@ std::string StoryWorld::LogOnToDesk(const DemoUser& who, int timeoutMs)
     if (!TypeLogon(who, timeoutMs))
         return "the logon window never became ready: " + DescribeScreen().toStdString();
     const int market = who.market;
-    if (!ScriptedUser::WaitUntil([market] { return DeskReady(market); }, timeoutMs))
+    // The logon's own boxes (the self-trade question opens before the logon is recorded) are
+    // answered before the person starts work at the desk.
+    if (!ScriptedUser::WaitUntil([market] { return DeskReady(market) && !QApplication::activeModalWidget(); }, timeoutMs))
         return "the desk never became ready: " + Screen();
     return {};
 }
@@ -267,15 +317,13 @@ std::string StoryWorld::LogOnToBothDesks(const DemoUser& first, const DemoUser& 
 {
     if (std::string failed = LogOnToDesk(first, timeoutMs); !failed.empty())
         return failed;
-    BackToLogon();
-    if (atSecondLogon) {
-        if (!ScriptedUser::WaitUntil([] { return LogonWindowReady(); }, timeoutMs))
-            return "the second logon window never became ready: " + DescribeScreen().toStdString();
+    if (std::string failed = ReturnToTheLogonWindow(timeoutMs); !failed.empty())
+        return "the second logon: " + failed;
+    if (atSecondLogon)
         atSecondLogon();
-    }
     if (!TypeLogon(second, timeoutMs))
         return "the second logon window never became ready: " + DescribeScreen().toStdString();
-    if (!ScriptedUser::WaitUntil([] { return DeskReady(1) && DeskReady(0); }, timeoutMs))
+    if (!ScriptedUser::WaitUntil([] { return DeskReady(1) && DeskReady(0) && !QApplication::activeModalWidget(); }, timeoutMs))
         return "the desks of both markets never became ready: " + Screen();
     return {};
 }
@@ -315,11 +363,33 @@ std::string StoryWorld::Screen() const
 
 void StoryWorld::PressOnTheWatch(int key, Qt::KeyboardModifiers modifiers)
 {
-    if (CMarketWatch* watch = FirstMarketWatch())
+    CMarketWatch* watch = FirstMarketWatch();
+    if (watch && !QApplication::activeModalWidget()) {
+        // As a click into the watch: its window comes forward and the watch takes the keyboard,
+        // each in an event of its own, before the key follows.
+        QPointer<CMarketWatch> alive(watch);
+        watch->window()->activateWindow();
         watch->setFocus();
-    // The focus is taken in an event of its own before the key follows.
-    ScriptedUser::WaitUntil([] { return false; }, 50);
+        ScriptedUser::WaitUntil(
+            [alive] {
+                QWidget* focus = QApplication::focusWidget();
+                return !alive || !alive->isVisible() || QApplication::activeModalWidget() || (focus && (focus == alive || alive->isAncestorOf(focus)));
+            },
+            kStepMs);
+    }
     m_pUser->Press(key, modifiers);
+}
+
+std::string StoryWorld::OtherScreen(const QSize& size)
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return "no screen";
+    const QSize shown = primary->geometry().size();
+    if (shown == size)
+        return {};
+    return "the screen is " + std::to_string(shown.width()) + "x" + std::to_string(shown.height()) +
+           "; this story runs on its own (ctest, or --gtest_filter naming it, or KZ_STORY_SCREEN)";
 }
 
 } // namespace story

@@ -30,6 +30,7 @@
 #include "core/WindowTypes.h"
 #include "session/CAppSession.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -161,8 +162,20 @@ public:
     // false when it is not there.
     static bool StoredSecurity(int32_t token, ldb_security_info* out);
 
-    // Shift+L, as a person presses it on the frame.
+    // Shift+L, as a person presses it on the frame: once no box is open, no message download
+    // runs and the frame is the active window (waited for, as a person waits for them).
     void BackToLogon();
+    // The frame would take Shift+L now: shown, no box, menu or message download in the way.
+    static bool FrameTakesKeys();
+    // BackToLogon until the logon window is back, then waits for it to be ready; empty when it
+    // is, otherwise what the screen showed.
+    std::string ReturnToTheLogonWindow(int timeoutMs = kStepMs);
+    // The logon window is on view (ready or not).
+    static bool LogonWindowShown();
+    // Empty when the screen is `size`; otherwise why a story written for that screen does not
+    // run here (it is started on its own for it: ctest, or --gtest_filter naming it, or
+    // KZ_STORY_SCREEN).
+    static std::string OtherScreen(const QSize& size);
     // The application log written so far.
     QString AppLog() const;
 

@@ -135,7 +135,7 @@ TEST(ThemeColourStory, TheStandardThemeAndOwnSchemeAreMadeThenColourAndLayoutCom
 
     // The market watch is painted in the scheme's background.
     const QColor expected(int(back & 0xFF), int((back >> 8) & 0xFF), int((back >> 16) & 0xFF));
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->m_Colours[CMarketWatch::Background] == back; }, 30000))
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->m_Colours[CMarketWatch::Background] == back; }, kStepMs))
         << std::hex << watch->m_Colours[CMarketWatch::Background];
     const QImage picture = watch->GetGrid()->viewport()->grab().toImage();
     EXPECT_GT(CountColour(picture, expected), picture.width() * picture.height() / 4)

@@ -125,6 +125,10 @@ std::vector<std::pair<QString, QRect>> FirstRowCells(CMarketWatch* watch, QWidge
 // leave the index window its place at the top.
 void AfterTheLogon(bool roomBesideTheColumns)
 {
+    // Each case is about its own screen's width; on another screen it has nothing to show.
+    if (const std::string other = StoryWorld::OtherScreen(roomBesideTheColumns ? QSize(1600, 1000) : QSize(1280, 1024));
+        !other.empty())
+        GTEST_SKIP() << other;
     StoryWorld world(testhost::DemoExchange::AsRunShStarts(), kCMDealer.market);
     ASSERT_EQ(world.StartAtBothDesks(kCMDealer, kLendingDealer), "");
 

@@ -110,18 +110,18 @@ TEST(TwStory, ATradeNumberEditedWithTheWindowsKeysIsLoadedAndCancelledWithKeypad
     ASSERT_NE(field, nullptr);
     QTest::mouseClick(field, Qt::LeftButton);
     field->setFocus();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return field->hasFocus(); }, 5000)) << Describe(t).toStdString();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return field->hasFocus(); }, kStepMs)) << Describe(t).toStdString();
     field->selectAll();
     world.User().Press(Qt::Key_Backspace);
     ASSERT_TRUE(ScriptedUser::WaitUntil(
-        [&] { return t->FieldText(CTradeWindow::FTradeNumber) == QStringLiteral("TRADE NUMBER"); }, 5000))
+        [&] { return t->FieldText(CTradeWindow::FTradeNumber) == QStringLiteral("TRADE NUMBER"); }, kStepMs))
         << "an emptied trade number takes its default back: " << Describe(t).toStdString();
     field->selectAll();
     world.User().Type(number);
     EXPECT_EQ(t->FieldText(CTradeWindow::FTradeNumber), number);
     world.User().Press(Qt::Key_Slash, Qt::KeypadModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil(
-        [&] { return t->FieldText(CTradeWindow::FTradeNumber) == QStringLiteral("TRADE NUMBER"); }, 5000))
+        [&] { return t->FieldText(CTradeWindow::FTradeNumber) == QStringLiteral("TRADE NUMBER"); }, kStepMs))
         << "keypad / resets the field: " << Describe(t).toStdString();
     field->selectAll();
     world.User().Type(number);
@@ -130,14 +130,14 @@ TEST(TwStory, ATradeNumberEditedWithTheWindowsKeysIsLoadedAndCancelledWithKeypad
     // The main Enter moves on to the market field and asks nothing.
     world.User().Press(Qt::Key_Return);
     auto* market = t->GetControl(CTradeWindow::FMarket);
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return market->hasFocus(); }, 5000)) << Describe(t).toStdString();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return market->hasFocus(); }, kStepMs)) << Describe(t).toStdString();
     QTest::qWait(300);
     EXPECT_FALSE(t->TradeLoaded());
     EXPECT_EQ(CountReceived(world.Exchange(), 1700), 0) << "the main Enter submitted the form";
 
     // Back in the trade number, the keypad Enter has the window ask the exchange for the trade.
     field->setFocus();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return field->hasFocus(); }, 5000));
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return field->hasFocus(); }, kStepMs));
     world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return t->TradeLoaded(); }, kStepMs))
         << Describe(t).toStdString() << "\n1700 sent: " << CountReceived(world.Exchange(), 1700);
@@ -148,7 +148,7 @@ TEST(TwStory, ATradeNumberEditedWithTheWindowsKeysIsLoadedAndCancelledWithKeypad
 
     // With the trade shown the window holds the keys: the main Enter does nothing, the keypad
     // Enter asks for the confirmation.
-    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return t->hasFocus(); }, 5000)) << Describe(t).toStdString();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return t->hasFocus(); }, kStepMs)) << Describe(t).toStdString();
     world.User().Press(Qt::Key_Return);
     QTest::qWait(200);
     EXPECT_EQ(t->Stage(), 0) << Describe(t).toStdString();
