@@ -85,7 +85,9 @@ void CLogon::Submit()
             if (!fault.text.empty())
                 text += QLatin1Char('\n') + QString::fromStdString(fault.text);
             kz::MessageBox(text);
-            // Nothing was sent: the logon ends here, and its status says why.
+            // Nothing was sent: the logon ends here, the form is ready for the next attempt
+            // once the file is dealt with, and its status says why.
+            ResetForm();
             SetStatusText(QString::fromLatin1(fault.damaged ? kz::logon::kLdbDamagedText : kz::logon::kLdbUnusableText));
             return;
         }
