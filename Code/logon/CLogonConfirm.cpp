@@ -85,9 +85,8 @@ void CLogon::Submit()
             if (!fault.text.empty())
                 text += QLatin1Char('\n') + QString::fromStdString(fault.text);
             kz::MessageBox(text);
-            // Nothing was sent: the logon ends here, the form is ready for the next attempt
-            // once the file is dealt with, and its status says why.
-            ResetForm();
+            // Nothing was sent: the logon ends here and its status says why. The form keeps
+            // what was typed, for the attempt once the file is dealt with.
             SetStatusText(QString::fromLatin1(fault.damaged ? kz::logon::kLdbDamagedText : kz::logon::kLdbUnusableText));
             return;
         }

@@ -248,12 +248,15 @@ TEST_F(Writes, ADamagedCommonDatabaseIsNamedAtLogonAndKeptWithItsLog)
     EXPECT_EQ(SignOnsReceived(w, 0), 0) << "nothing is sent while the database cannot be used";
     EXPECT_EQ(FileAndLog(common), before) << "the damaged file and its log are kept as they were";
 
-    // The person puts the file back as it was before the damage: the next logon goes through.
+    // The person puts the file back as it was before the damage and confirms the form again (it
+    // keeps what was typed): the logon goes through.
     WindowBackInFront();
-    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LogonWindowReady(); }, kStepMs))
+    ASSERT_TRUE(ScriptedUser::WaitUntil(
+        [] { return StoryWorld::LogonWindowShown() && !QApplication::activeModalWidget() && QApplication::focusWidget(); },
+        kStepMs))
         << StoryWorld::DescribeScreen().toStdString();
     CopyWithLog(good, common);
-    ASSERT_TRUE(w.TypeLogon(kCMDealer));
+    w.User().Press(Qt::Key_Return);
     ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LoggedOn(0); }, kStepMs))
         << "status \"" << LogonStatus().toStdString() << "\"; " << w.User().Transcript().toStdString();
 
