@@ -59,6 +59,8 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Minutes east of UTC of the exchange's local time, in which every host time is counted.
@@ -198,6 +200,10 @@ Terminal::~Terminal()
 
 bool Terminal::Start()
 {
+    // What the terminal writes holds the trader's orders, trades, clients and settings: its
+    // databases, settings, logs, backups and the folders made for them are its owner's alone,
+    // whatever the desktop's umask.
+    ::umask(::umask(0) | 077);
     return m_pApp->InitInstance();
 }
 

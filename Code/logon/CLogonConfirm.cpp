@@ -5,6 +5,7 @@
 
 #include "hostcomm/BroadcastSettings.h"
 #include "localdb/LdbStoreFaults.h"
+#include "logon/LogonConversation.h"
 #include "logon/LogonDefaults.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
@@ -80,9 +81,13 @@ void CLogon::Submit()
         if (!services.openCommonDB || !services.openCommonDB(market)) {
             // Why, when the store tells it: a damaged or unwritable file is named.
             QString text = QString::fromLatin1(kBoxCommonDB);
-            if (const LdbOpenFault fault = LdbLastOpenFault(); !fault.text.empty())
+            const LdbOpenFault fault = LdbLastOpenFault();
+            if (!fault.text.empty())
                 text += QLatin1Char('\n') + QString::fromStdString(fault.text);
             kz::MessageBox(text);
+            // Nothing was sent: the logon ends here and its status says why. The form keeps
+            // what was typed, for the attempt once the file is dealt with.
+            SetStatusText(QString::fromLatin1(fault.damaged ? kz::logon::kLdbDamagedText : kz::logon::kLdbUnusableText));
             return;
         }
         gApp.m_bCommonDBOpen = 1;

@@ -49,12 +49,24 @@ bool PassesIntegrityCheck(sqlite3* db)
     return ExecOk(db, "PRAGMA integrity_check", "ok");
 }
 
+// A database file missing at `path` is made for its owner alone before SQLite makes it: a copy
+// holds the orders, trades and clients of the original, and SQLite gives the log and index it
+// keeps beside a file the file's own mode.
+void MakePrivate(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
 // The online backup of `source` into `destination`; `check` runs on the destination's
 // connection after a complete copy, and false fails the copy.
 bool BackupInto(const QString& source, const QString& destination, const std::function<bool(sqlite3*)>& check)
 {
     sqlite3* src = nullptr;
     sqlite3* dst = nullptr;
+    if (QFileInfo::exists(source))
+        MakePrivate(destination);
     bool ok = sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
               && sqlite3_open_v2(QFile::encodeName(destination).constData(), &dst,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
@@ -182,8 +194,23 @@ bool IsIntact(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return false;
+    // The check changes nothing of the file or beside it: without a log beside it the file is
+    // read as immutable (no lock, no log or index made beside it); with one and its index,
+    // read-only with the index read-only too (a log without its index needs one made).
+    QByteArray uri("file:");
+    for (const char c : QFile::encodeName(path)) {
+        if (c == '%' || c == '?' || c == '#')
+            uri += '%' + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
+        else
+            uri += c;
+    }
+    const QFileInfo log(path + QLatin1String("-wal"));
+    if (!log.isFile() || log.size() == 0)
+        uri += "?immutable=1";
+    else
+        uri += QFileInfo::exists(path + QLatin1String("-shm")) ? "?mode=ro&readonly_shm=1" : "?mode=ro";
     sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
     ok = ok && PassesIntegrityCheck(db);
     sqlite3_close_v2(db);
     return ok;

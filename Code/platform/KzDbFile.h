@@ -9,6 +9,7 @@
 
 namespace kz::dbfile {
 
+// The copies are made readable and writable by their owner alone.
 // Copies one database file to another path, into a temporary file beside the destination that
 // takes the destination's name only once it is complete and good. Without `replace` an existing
 // destination is kept and the copy fails. Never creates the source.
@@ -24,7 +25,8 @@ bool CopyContent(const QString& source, const QString& destination);
 // have are copied. False when the source lacks a table or a step fails (nothing changed then).
 bool CopyTables(const QString& source, const QString& destination, const QStringList& tables);
 
-// The file exists, opens read-only and passes SQLite's integrity check.
+// The file exists, opens read-only and passes SQLite's integrity check. Neither the file nor a
+// log or index beside it is changed by the check.
 bool IsIntact(const QString& path);
 
 // Deletes a database file with the journal and write-ahead log files beside it.

@@ -5,7 +5,9 @@
 #include "platform/KzMessageBox.h"
 
 #include <QByteArray>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -170,11 +172,15 @@ void UtilLog::WriteAppLog(const char* text)
         if (!entries.empty()) {
             const QByteArray path = (g_logFile.isEmpty() ? QStringLiteral("./appln.log") : g_logFile).toLocal8Bit();
             RotateIfFull(path);
-            if (FILE* f = std::fopen(path.constData(), "a+")) {
+            // The log tells of the trader's orders, trades and clients: its owner alone reads it.
+            const int fd = ::open(path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+            if (FILE* f = fd >= 0 ? ::fdopen(fd, "a+") : nullptr) {
                 for (const QByteArray& entry : entries)
                     std::fprintf(f, "%s\n", entry.constData());
                 std::fclose(f);
             } else {
+                if (fd >= 0)
+                    ::close(fd);
                 opened = false;
             }
         }

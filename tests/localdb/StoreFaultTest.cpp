@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <random>
 
 namespace kzt_store_fault_test {
@@ -55,6 +56,75 @@ int PageCount(const std::string& path)
     }
     sqlite3_close(db);
     return pages;
+}
+
+// `rows` rows of random bytes in the record table `table` of the database file, through SQLite
+// alone (the check looks at the file's pages, not at what a record means).
+void Fill(const std::string& file, const std::string& table, int rows)
+{
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    std::string columns = "img", values = "randomblob(700)";
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, ("PRAGMA table_info(" + table + ")").c_str(), -1, &s, nullptr), SQLITE_OK);
+    while (sqlite3_step(s) == SQLITE_ROW)
+    {
+        const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        if (name != "id" && name != "img")
+            columns += "," + name, values += ",randomblob(12)";
+    }
+    sqlite3_finalize(s);
+    const std::string sql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" +
+                            std::to_string(rows) + ") INSERT INTO " + table + "(" + columns + ") SELECT " + values +
+                            " FROM n";
+    EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+}
+
+// The file as a program killed in the middle of its work leaves it: the last commits only in
+// the write-ahead log beside it, with the log's index. A connection that never copies its log
+// into the file writes, and the three files are copied while it is open.
+void LeaveLogBeside(const std::string& file, const std::string& table)
+{
+    const std::string live = file + ".live";
+    std::filesystem::copy_file(file, live, std::filesystem::copy_options::overwrite_existing);
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(live.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, ("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; UPDATE kz_keydefs SET def=def; "
+                                 "DELETE FROM " + table + " WHERE id % 7 = 0;")
+                                    .c_str(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (const char* side : {"", "-wal", "-shm"})
+    {
+        ASSERT_TRUE(std::filesystem::exists(live + side)) << side;
+        std::filesystem::copy_file(live + side, file + side, std::filesystem::copy_options::overwrite_existing);
+    }
+    sqlite3_close(raw);
+    for (const char* side : {"", "-wal", "-shm"})
+        std::filesystem::remove(live + side);
+}
+
+// The file and the files SQLite keeps beside it, each as its size and a digest of its bytes
+// ("missing" where there is none).
+std::vector<std::string> FileAndLog(const std::string& file)
+{
+    std::vector<std::string> out;
+    for (const char* side : {"", "-wal", "-shm", "-journal"})
+    {
+        const std::string path = file + side;
+        const std::string bytes = FileBytes(path);
+        out.push_back(std::filesystem::exists(path) ? std::string(side) + " " + std::to_string(bytes.size()) + " bytes, " +
+                                                          std::to_string(std::hash<std::string>{}(bytes))
+                                                    : std::string(side) + " missing");
+    }
+    return out;
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 class StoreFaultTest : public LdbTest
@@ -251,8 +321,9 @@ TEST_F(StoreFaultTest, AFullDiskIsSaidOncePerFileWhileEveryFailedStoreStillFails
     EXPECT_NE(all[1].find(DbFile(where, "User404") + " cannot be written: the disk is full"), std::string::npos);
 }
 
-// A file that opens but has a damaged table is named at the first read of it, once; the read
-// answers its failure every time, and the damaged page is left as it was.
+// A table damaged while the file is open (the open's check found it whole) is named at the
+// first read of it, once; the read answers its failure every time, and the damaged page is left
+// as it was.
 TEST_F(StoreFaultTest, ADamagedTableIsNamedAtItsFirstReadOnceAndLeftAsItIs)
 {
     const std::string where = folder + "/part";
@@ -261,6 +332,7 @@ TEST_F(StoreFaultTest, ADamagedTableIsNamedAtItsFirstReadOnceAndLeftAsItIs)
     for (uint32_t time = 1; time <= 40; ++time)
         ASSERT_EQ(StoreLine(opened[0], time), 0);
     db.CloseDatabase(0, &opened[0]);
+    ASSERT_EQ(Open(where, "User303", opened[0]), 0);
 
     // The message lines' first page, as SQLite keeps it, overwritten with random bytes.
     int page = 0, pageSize = 0;
@@ -287,7 +359,6 @@ TEST_F(StoreFaultTest, ADamagedTableIsNamedAtItsFirstReadOnceAndLeftAsItIs)
         f.write(noise.data(), std::streamsize(noise.size()));
     }
 
-    ASSERT_EQ(Open(where, "User303", opened[0]), 0) << "the rest of the file is whole";
     EXPECT_TRUE(StoredLines(opened[0]).empty());
     EXPECT_NE(StoreLine(opened[0], 99), 0);
     EXPECT_TRUE(StoredLines(opened[0]).empty());
@@ -298,6 +369,115 @@ TEST_F(StoreFaultTest, ADamagedTableIsNamedAtItsFirstReadOnceAndLeftAsItIs)
     const std::string after = FileBytes(file);
     ASSERT_GE(after.size(), size_t(page) * pageSize);
     EXPECT_EQ(after.substr(size_t(page - 1) * pageSize, size_t(pageSize)), noise) << "the damaged page is kept";
+}
+
+// A damaged file, common or the user's, with or without a write-ahead log beside it, is refused
+// at its open before anything is written into it: the file and its log and index stay byte for
+// byte as they were (a connection that writes would have copied the log into the damaged file
+// and deleted it). Once the file is replaced the open goes through. A whole file with its log
+// beside it opens with the log's commits.
+TEST_F(StoreFaultTest, ADamagedFileIsRefusedAtItsOpenAndKeptByteForByteWithItsLog)
+{
+    enum class Damage { None, MiddlePages, WholeFile };
+    const struct
+    {
+        const char* what;
+        const char* name;
+        const char* table;
+        bool log;
+        Damage damage;
+    } cases[] = {
+        {"common, four pages in the middle", "ComKovaZoraDB", "r10002", false, Damage::MiddlePages},
+        {"common, four pages in the middle, log beside", "ComKovaZoraDB", "r10002", true, Damage::MiddlePages},
+        {"user, overwritten whole, log beside", "User303", "r10000", true, Damage::WholeFile},
+        {"user, four pages in the middle, log beside", "User303", "r10000", true, Damage::MiddlePages},
+        {"user, whole, log beside", "User303", "r10000", true, Damage::None},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string where = folder + "/dmg" + std::to_string(&c - cases);
+        const std::string file = DbFile(where, c.name);
+        DBSLOT made;
+        ASSERT_EQ(Open(where, c.name, made), 0);
+        db.CloseDatabase(0, &made);
+        Fill(file, c.table, 300);
+        const std::string whole = FileBytes(file);
+        if (c.log)
+            LeaveLogBeside(file, c.table);
+        const int pages = PageCount(file);
+        ASSERT_GT(pages, 40);
+        if (c.damage != Damage::None)
+        {
+            std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+            const size_t at = c.damage == Damage::WholeFile ? 0 : size_t(pages / 2) * 4096;
+            const size_t n = c.damage == Damage::WholeFile ? whole.size() : 4 * 4096;
+            f.seekp(std::streamoff(at));
+            const std::string noise = RandomBytes(n);
+            f.write(noise.data(), std::streamsize(noise.size()));
+        }
+        const std::vector<std::string> before = FileAndLog(file);
+
+        DBSLOT slot;
+        const int16_t rc = Open(where, c.name, slot);
+        if (c.damage == Damage::None)
+        {
+            EXPECT_EQ(rc, 0);
+            EXPECT_EQ(LdbLastOpenFault().text, "");
+            db.CloseDatabase(0, &slot);
+            EXPECT_EQ(PageCount(file), pages) << "the log's commits are in the file";
+            continue;
+        }
+        EXPECT_NE(rc, 0);
+        EXPECT_FALSE(slot.task && slot.task->IsOpen());
+        const LdbOpenFault fault = LdbLastOpenFault();
+        EXPECT_TRUE(fault.damaged);
+        EXPECT_EQ(fault.text.rfind("Local database " + file + " is damaged (", 0), 0u) << fault.text;
+        EXPECT_EQ(LogLines(fault.text), 1);
+        EXPECT_TRUE(Boxes().empty()) << "the caller that reports the failed open shows the box";
+        db.CloseDatabase(0, &slot);
+        EXPECT_EQ(FileAndLog(file), before) << "the file, its log and its index are kept as they were";
+
+        // Refused again at the next attempt, still untouched.
+        DBSLOT again;
+        EXPECT_NE(Open(where, c.name, again), 0);
+        db.CloseDatabase(0, &again);
+        EXPECT_EQ(FileAndLog(file), before);
+
+        // The person replaces the file: the next open goes through.
+        for (const char* side : {"", "-wal", "-shm"})
+            std::filesystem::remove(file + side);
+        WriteFile(file, whole);
+        DBSLOT mended;
+        EXPECT_EQ(Open(where, c.name, mended), 0);
+        EXPECT_EQ(LdbLastOpenFault().text, "");
+        db.CloseDatabase(0, &mended);
+    }
+}
+
+// A database holds the trader's orders, trades and clients: the file, the log and index SQLite
+// keeps beside it, and the folders made for it are its owner's alone whatever the umask; a file
+// an earlier version left readable by others is closed to them at its next open.
+TEST_F(StoreFaultTest, ADatabaseItsLogAndTheFoldersMadeForItAreTheOwnersAlone)
+{
+    const mode_t oldMask = ::umask(022);
+    const std::string where = folder + "/modes/deeper";
+    const std::string file = DbFile(where, "User303");
+    ASSERT_EQ(Open(where, "User303", opened[0]), 0);
+    ASSERT_EQ(StoreLine(opened[0], 1), 0);
+    for (const std::string& f : {file, file + "-wal", file + "-shm"})
+        EXPECT_EQ(ModeOf(f), 0600u) << f;
+    for (const std::string& d : {folder + "/modes", where, where + "/User303"})
+        EXPECT_EQ(ModeOf(d), 0700u) << d;
+    db.CloseDatabase(0, &opened[0]);
+
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_EQ(Open(where, "User303", opened[0]), 0);
+    EXPECT_EQ(ModeOf(file), 0600u);
+    ASSERT_EQ(StoreLine(opened[0], 2), 0);
+    EXPECT_EQ(ModeOf(file + "-wal"), 0600u);
+    db.CloseDatabase(0, &opened[0]);
+    ::umask(oldMask);
 }
 
 } // namespace kzt_store_fault_test

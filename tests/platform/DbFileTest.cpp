@@ -13,6 +13,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A database in WAL mode, as the local database keeps them, with `rows` rows in table t and an
@@ -113,7 +115,10 @@ TEST_F(DbFile, CopyStandsAloneAndKeepsAnExistingDestinationUnlessReplacing)
     // Rows still in the source's write-ahead log come along.
     ASSERT_TRUE(QFileInfo::exists(Path("src.db-wal")));
 
+    const mode_t oldMask = ::umask(022);
     ASSERT_TRUE(kz::dbfile::Copy(Path("src.db"), Path("copy.db"), false));
+    ::umask(oldMask);
+    EXPECT_EQ(int(QFileInfo(Path("copy.db")).permissions() & 0x0077), 0) << "a copy of the trader's data is the trader's alone";
     EXPECT_EQ(CountRows(Path("copy.db")), 40);
     EXPECT_FALSE(QFileInfo::exists(Path("copy.db-wal")));
     EXPECT_FALSE(QFileInfo::exists(Path("copy.db.part")));

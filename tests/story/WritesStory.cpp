@@ -13,9 +13,13 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace story::kzt_writes_story {
 namespace {
@@ -38,6 +42,70 @@ std::map<QString, QByteArray> DatabaseFiles(const QString& folder)
         out[path] = Digest(path);
     }
     return out;
+}
+
+// The file and the files SQLite keeps beside it, each with a digest of its bytes ("missing"
+// where there is none).
+QStringList FileAndLog(const QString& file)
+{
+    QStringList out;
+    for (const char* side : {"", "-wal", "-shm"}) {
+        const QString path = file + QLatin1String(side);
+        out << QLatin1String(side) + u' ' + (QFile::exists(path) ? QString::fromLatin1(Digest(path)) : QStringLiteral("missing"));
+    }
+    return out;
+}
+
+void CopyWithLog(const QString& from, const QString& to)
+{
+    for (const char* side : {"", "-wal", "-shm"}) {
+        QFile::remove(to + QLatin1String(side));
+        if (QFile::exists(from + QLatin1String(side)))
+            QFile::copy(from + QLatin1String(side), to + QLatin1String(side));
+    }
+}
+
+// The database file as a program killed in the middle of its work leaves it: its last commits
+// only in the write-ahead log beside it, with the log's index. A connection that never copies
+// its log into the file writes `sql`, and the three files are copied while it is open.
+bool LeaveLogBeside(const QString& file, const char* sql)
+{
+    const QString live = file + QStringLiteral(".live");
+    QFile::remove(live);
+    if (QFile::exists(file) && !QFile::copy(file, live))
+        return false;
+    sqlite3* raw = nullptr;
+    bool ok = sqlite3_open(QFile::encodeName(live).constData(), &raw) == SQLITE_OK &&
+              sqlite3_exec(raw, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;", nullptr, nullptr, nullptr) == SQLITE_OK &&
+              sqlite3_exec(raw, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && QFile::exists(live + QStringLiteral("-wal")) && QFile::exists(live + QStringLiteral("-shm"));
+    if (ok)
+        CopyWithLog(live, file);
+    sqlite3_close(raw);
+    for (const char* side : {"", "-wal", "-shm"})
+        QFile::remove(live + QLatin1String(side));
+    return ok;
+}
+
+// `count` pages of noise from page `first` (numbered from 0) on.
+bool Overwrite(const QString& file, qint64 first, int count)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(first * 4096))
+        return false;
+    QByteArray noise(count * 4096, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char(((i + 7) * 2654435761u >> 13) & 0xFF);
+    return f.write(noise) == noise.size();
+}
+
+// The permission bits of a file or folder, in octal ("0600").
+QString ModeOf(const QString& path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("missing");
+    return QStringLiteral("0%1").arg(st.st_mode & 0777, 3, 8, QLatin1Char('0'));
 }
 
 int SignOnsReceived(StoryWorld& world, int market)
@@ -148,6 +216,109 @@ TEST_F(Writes, ADamagedUserDatabaseIsNamedAtOnceAndKept)
     EXPECT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LoggedOn(0); }, kStepMs))
         << "status \"" << LogonStatus().toStdString() << "\"; " << w.User().Transcript().toStdString();
     EXPECT_EQ(Digest(user + QStringLiteral(".damaged")), bytes);
+}
+
+// The common database has four pages of noise in its middle, and a write-ahead log beside it (as
+// a program killed in its work leaves it). The logon names the file as damaged before the
+// sign-on is sent, ends with a status about the local database, and nothing is written into the
+// file or its log. Once the person puts the file back, the logon goes through, and what the
+// terminal keeps of the trader's work is readable by the trader alone.
+TEST_F(Writes, ADamagedCommonDatabaseIsNamedAtLogonAndKeptWithItsLog)
+{
+    StoryWorld& w = *m_pWorld;
+    const QString common = DbFolder() + QStringLiteral("/ComKovaZoraDB/ComKovaZoraDB.db");
+    ASSERT_TRUE(LeaveLogBeside(common, "UPDATE kz_keydefs SET def=def")) << common.toStdString();
+    const QString good = m_pWorld->Folder() + QStringLiteral("/good.db");
+    CopyWithLog(common, good);
+    const qint64 pages = QFileInfo(common).size() / 4096;
+    ASSERT_GE(pages, 12);
+    ASSERT_TRUE(Overwrite(common, pages / 2, 4));
+    const QStringList before = FileAndLog(common);
+    const QString cause = QStringLiteral("Local database ") + common + QStringLiteral(" is damaged (");
+    w.User().AddRule({cause, QStringLiteral("OK")});
+
+    ASSERT_TRUE(w.TypeLogon(kCMDealer));
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return LogonStatus().startsWith(QStringLiteral("Local Database is damaged")); }, kStepMs))
+        << "status \"" << LogonStatus().toStdString() << "\"; " << w.Screen();
+    EXPECT_EQ(w.User().CountBoxes(QStringLiteral("Error while opening  common database\n") + cause), 1)
+        << w.User().Transcript().toStdString();
+    EXPECT_TRUE(w.User().Unexpected().empty()) << w.User().Transcript().toStdString();
+    EXPECT_TRUE(w.AppLog().contains(cause)) << w.AppLog().toStdString();
+    EXPECT_FALSE(StoryWorld::LoggedOn(0));
+    EXPECT_EQ(SignOnsReceived(w, 0), 0) << "nothing is sent while the database cannot be used";
+    EXPECT_EQ(FileAndLog(common), before) << "the damaged file and its log are kept as they were";
+
+    // The person puts the file back as it was before the damage and confirms the form again (it
+    // keeps what was typed): the logon goes through.
+    WindowBackInFront();
+    ASSERT_TRUE(ScriptedUser::WaitUntil(
+        [] { return StoryWorld::LogonWindowShown() && !QApplication::activeModalWidget() && QApplication::focusWidget(); },
+        kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    CopyWithLog(good, common);
+    w.User().Press(Qt::Key_Return);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LoggedOn(0); }, kStepMs))
+        << "status \"" << LogonStatus().toStdString() << "\"; " << w.User().Transcript().toStdString();
+
+    // The databases in use, their logs, the user's folder, the settings and the application log.
+    const QString user = DbFolder() + QStringLiteral("/User1001/User1001.db");
+    std::map<QString, QString> modes;
+    for (const QString& db : {common, user})
+        for (const char* side : {"", "-wal", "-shm"})
+            if (QFile::exists(db + QLatin1String(side)))
+                modes[db + QLatin1String(side)] = ModeOf(db + QLatin1String(side));
+    modes[m_pWorld->Folder() + QStringLiteral("/appln.log")] = ModeOf(m_pWorld->Folder() + QStringLiteral("/appln.log"));
+    modes[m_pWorld->Folder() + QStringLiteral("/config/KOVAZORA/registry.ini")] =
+        ModeOf(m_pWorld->Folder() + QStringLiteral("/config/KOVAZORA/registry.ini"));
+    ASSERT_TRUE(modes.count(user)) << "the user's database was made";
+    for (const auto& [path, mode] : modes)
+        EXPECT_EQ(mode, QStringLiteral("0600")) << path.toStdString();
+    EXPECT_EQ(ModeOf(DbFolder() + QStringLiteral("/User1001")), QStringLiteral("0700"));
+}
+
+// The user's own database has been overwritten with noise while a write-ahead log lies beside
+// it. Opening it with a connection that writes would copy the log into it and delete the log:
+// the logon names it as damaged, ends, and leaves the file, its log and the log's index as they
+// were. Once the person moves them aside, the next logon goes through.
+TEST_F(Writes, ADamagedUserDatabaseWithItsLogBesideItIsKeptByteForByte)
+{
+    StoryWorld& w = *m_pWorld;
+    const QString user = DbFolder() + QStringLiteral("/User1001/User1001.db");
+    QDir().mkpath(DbFolder() + QStringLiteral("/User1001"));
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(user).constData(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode=WAL; CREATE TABLE t(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                    "SELECT i+1 FROM n WHERE i<200) INSERT INTO t SELECT randomblob(900) FROM n;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    ASSERT_TRUE(LeaveLogBeside(user, "UPDATE t SET x=randomblob(900) WHERE rowid % 5 = 0"));
+    const qint64 pages = QFileInfo(user).size() / 4096;
+    ASSERT_TRUE(Overwrite(user, 0, int(std::max<qint64>(pages, 8))));
+    const QStringList before = FileAndLog(user);
+    ASSERT_FALSE(before.filter(QStringLiteral("-wal missing")).size()) << before.join(u',').toStdString();
+    const QString cause = QStringLiteral("Local database ") + user + QStringLiteral(" is damaged (");
+    w.User().AddRule({cause, QStringLiteral("OK")});
+
+    ASSERT_TRUE(w.TypeLogon(kCMDealer));
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return LogonStatus().startsWith(QStringLiteral("Local Database is damaged")); }, kStepMs))
+        << "status \"" << LogonStatus().toStdString() << "\"; " << w.Screen();
+    EXPECT_EQ(w.User().CountBoxes(QStringLiteral("Error while opening  individual database for thread 0\n") + cause), 1)
+        << w.User().Transcript().toStdString();
+    EXPECT_TRUE(w.User().Unexpected().empty()) << w.User().Transcript().toStdString();
+    EXPECT_FALSE(StoryWorld::LoggedOn(0));
+    EXPECT_EQ(FileAndLog(user), before) << "the damaged file, its log and the log's index are kept as they were";
+
+    WindowBackInFront();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LogonWindowReady(); }, kStepMs))
+        << StoryWorld::DescribeScreen().toStdString();
+    for (const char* side : {"", "-wal", "-shm"})
+        ASSERT_TRUE(QFile::rename(user + QLatin1String(side), user + QLatin1String(side) + QStringLiteral(".damaged")));
+    ASSERT_TRUE(w.TypeLogon(kCMDealer));
+    EXPECT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LoggedOn(0); }, kStepMs))
+        << "status \"" << LogonStatus().toStdString() << "\"; " << w.User().Transcript().toStdString();
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
+#include <map>
 #include <climits>
 #include <cstring>
 #include <algorithm>
@@ -21,6 +23,8 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace kz::recordstore
 {
@@ -122,6 +126,158 @@ std::string FileSystemReason(const std::string& path, Fault::Kind& kind)
         return "the disk is full";
     }
     return {};
+}
+
+// Connections of this process open on each file (by its lock name). The first of them checks the
+// file before writing into it; the others open a file this process already checked and writes.
+std::mutex g_openMutex;
+std::map<std::string, int> g_openCount; // guarded by g_openMutex
+
+// A file name as an SQLite URI path: the characters a URI gives a meaning to are escaped.
+std::string UriPath(const std::string& path)
+{
+    std::string out = "file:";
+    for (const char c : path)
+    {
+        if (c == '%' || c == '?' || c == '#')
+        {
+            static const char hex[] = "0123456789abcdef";
+            out += '%';
+            out += hex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+            out += hex[static_cast<unsigned char>(c) & 0xF];
+        }
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool NonEmptyFile(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The outcome of checking a file: whole, damaged (with SQLite's text and what the check found),
+// or not checked (SQLite could not read it without writing: `text` says why).
+struct Check
+{
+    enum class Outcome { Whole, Damaged, NotChecked } outcome = Outcome::NotChecked;
+    std::string text;
+    std::string found;
+};
+
+// SQLite's quick check of the database at `uri`, opened with `flags`: every page of every table
+// and index is read and its structure checked (the b-trees, the free list, the records' formats,
+// NOT NULL), not whether the indexes hold what their tables hold.
+Check QuickCheck(const std::string& uri, int flags)
+{
+    Check out;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(uri.c_str(), &db, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_stmt* s = nullptr;
+    if (rc == SQLITE_OK)
+    {
+        sqlite3_busy_timeout(db, static_cast<int>(g_lockWaitMs.load()));
+        rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &s, nullptr);
+    }
+    if (rc == SQLITE_OK)
+    {
+        rc = sqlite3_step(s);
+        const char* first = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : nullptr;
+        if (first && std::strcmp(first, "ok") == 0)
+        {
+            out.outcome = Check::Outcome::Whole;
+        }
+        else if (first)
+        {
+            out.outcome = Check::Outcome::Damaged;
+            out.text = sqlite3_errstr(SQLITE_CORRUPT);
+            out.found = first;
+        }
+    }
+    if (rc != SQLITE_OK && rc != SQLITE_ROW)
+    {
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
+        out.text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        if ((code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB)
+            out.outcome = Check::Outcome::Damaged;
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return out;
+}
+
+// Checks the database file `path` without changing a byte of it or of the files beside it. A
+// connection that writes would not do: it replays the write-ahead log into the file and deletes
+// the log when it closes, so a damaged file would be rewritten before anyone could look at it.
+// - No log beside it: the file alone is the database, read as immutable (no lock, no file
+//   made beside it).
+// - A log and its index beside it: read-only, the index opened read-only too (SQLite then reads
+//   the log into memory where the index cannot be trusted).
+// - A log without its index: a copy of both in a private temporary folder is checked.
+Check CheckFile(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    const std::string wal = path + "-wal";
+    if (!NonEmptyFile(wal))
+        return QuickCheck(UriPath(path) + "?immutable=1", SQLITE_OPEN_READONLY);
+    if (Exists(path + "-shm"))
+    {
+        Check c = QuickCheck(UriPath(path) + "?mode=ro&readonly_shm=1", SQLITE_OPEN_READONLY);
+        if (c.outcome != Check::Outcome::NotChecked)
+            return c;
+    }
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "kz-check-XXXXXX").string();
+    if (ec || !::mkdtemp(pattern.data()))
+        return Check{Check::Outcome::NotChecked, "no temporary folder for a copy", {}};
+    const fs::path copy = fs::path(pattern) / "copy.db";
+    Check c;
+    if (fs::copy_file(path, copy, ec) && fs::copy_file(wal, copy.string() + "-wal", ec))
+        c = QuickCheck(UriPath(copy.string()), SQLITE_OPEN_READWRITE);
+    else
+        c = Check{Check::Outcome::NotChecked, "no room for a copy: " + ec.message(), {}};
+    fs::remove_all(pattern, ec);
+    return c;
+}
+
+// Makes the folders of `dir` that are missing, for their owner alone: the databases hold orders,
+// trades and clients.
+void MakeFolders(const std::filesystem::path& dir)
+{
+    std::filesystem::path made;
+    for (const auto& part : dir)
+    {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST)
+            return;
+    }
+}
+
+// The file and the files SQLite keeps beside it readable and writable by their owner alone: a
+// missing file is made so before SQLite makes it (SQLite gives its log and index the file's
+// mode), and one an earlier version left open to others is closed.
+void MakePrivate(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+    {
+        ::close(fd);
+        return;
+    }
+    for (const std::string& f : {path, path + "-wal", path + "-shm", path + "-journal"})
+    {
+        struct stat st{};
+        if (::stat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0077))
+            ::chmod(f.c_str(), st.st_mode & 0700);
+    }
 }
 
 // The fault of `kind` on the database file `path`, the storage's own text being `storageText`.
@@ -268,6 +424,16 @@ int Task::Exec(const char* sql)
     return S_OKAY;
 }
 
+void Task::Uncount()
+{
+    if (!m_counted)
+        return;
+    m_counted = false;
+    std::lock_guard lock(g_openMutex);
+    if (auto it = g_openCount.find(m_lockName); it != g_openCount.end() && --it->second <= 0)
+        g_openCount.erase(it);
+}
+
 int Task::Open(const std::string& path, const Schema* schema)
 {
     if (m_db)
@@ -285,7 +451,10 @@ int Task::Open(const std::string& path, const Schema* schema)
     std::error_code ec;
     const std::filesystem::path p(path);
     if (p.has_parent_path())
-        std::filesystem::create_directories(p.parent_path(), ec);
+        MakeFolders(p.parent_path());
+    m_lockName = std::filesystem::weakly_canonical(p, ec).string();
+    if (ec)
+        m_lockName = path;
     // SQLite's memory statistics take one process-wide lock at every allocation of every
     // connection: the threads that write and read at once would queue on it. Only possible before
     // SQLite's first use in the process; later it is refused and changes nothing.
@@ -293,12 +462,36 @@ int Task::Open(const std::string& path, const Schema* schema)
     (void)noMemoryStatistics;
     // SQLite opens a file it cannot open for writing for reading instead, without a word: every
     // later write would fail. Such an open is refused below.
-    const int flags = ForcedReadOnly(path) ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX
-                                           : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const bool readOnly = ForcedReadOnly(path);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX
+                               : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    {
+        // A damaged file is refused before a connection that writes touches it (see CheckFile),
+        // checked once while this process has it open: by the first connection to it.
+        std::lock_guard lock(g_openMutex);
+        int& opened = g_openCount[m_lockName];
+        if (opened == 0 && NonEmptyFile(path))
+        {
+            const Check check = CheckFile(path);
+            if (check.outcome == Check::Outcome::Damaged)
+            {
+                m_fault = MakeFault(Fault::Kind::Damaged, path, check.text);
+                return Fail(S_ERROR, "open " + path + ": " + check.text +
+                                         (check.found.empty() ? std::string() : " (" + check.found + ")"));
+            }
+            if (check.outcome == Check::Outcome::NotChecked)
+                Fail(S_OKAY, "open " + path + ": not checked before use (" + check.text + ")");
+        }
+        ++opened;
+        m_counted = true;
+    }
+    if (!readOnly)
+        MakePrivate(path);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK)
     {
+        Uncount();
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         const Fault::Kind kind = KindOf(db ? sqlite3_extended_errcode(db) : rc, db ? sqlite3_system_errno(db) : 0);
         m_fault = MakeFault(kind == Fault::Kind::None ? Fault::Kind::CannotOpen : kind, path, message);
@@ -308,9 +501,6 @@ int Task::Open(const std::string& path, const Schema* schema)
     m_db = db;
     m_schema = schema;
     m_path = path;
-    m_lockName = std::filesystem::weakly_canonical(p, ec).string();
-    if (ec)
-        m_lockName = path;
     m_lockDb = LockManager::Instance().Database(m_lockName);
     m_storageWaiters = &LockManager::Instance().StorageWaiters(m_lockDb);
     const auto refuse = [this, &path](const std::string& text) {
@@ -325,6 +515,7 @@ int Task::Open(const std::string& path, const Schema* schema)
         m_db = nullptr;
         m_schema = nullptr;
         m_path.clear();
+        Uncount();
         return S_ERROR;
     };
     if (sqlite3_db_readonly(m_db, "main") == 1)
@@ -514,6 +705,7 @@ int Task::Close()
     const int rc = sqlite3_close(m_db);
     m_db = nullptr;
     m_schema = nullptr;
+    Uncount();
     m_positions.clear();
     m_current = Current{};
     return rc == SQLITE_OK ? S_OKAY : S_ERROR;

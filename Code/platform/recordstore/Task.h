@@ -97,7 +97,10 @@ public:
     // Opens (creating when absent) the database file with the schema's tables, for writing: a
     // file that can only be read (SQLite then falls back to reading), a file that is not a
     // database and one in which no write transaction can be made are refused, with the reason
-    // in LastFault().
+    // in LastFault(). The first connection of the process to a file checks it (SQLite's quick
+    // check) before anything writes: a damaged file is refused and left byte for byte as it
+    // was, with its write-ahead log and index. A file made here and the folders made for it
+    // are for their owner alone (0600, 0700), and so are SQLite's files beside it.
     int Open(const std::string& path, const Schema* schema);
     int Close();
     bool IsOpen() const { return m_db != nullptr; }
@@ -389,6 +392,8 @@ private:
     FaultHandler m_onFault;
     Fault m_fault;
     bool m_opening = false;
+    bool m_counted = false; // counted among this process's connections to the file
+    void Uncount();
     std::unordered_map<std::string, sqlite3_stmt*> m_statements; // by SQL text; finalized on close
     std::unordered_map<uint64_t, sqlite3_stmt*> m_byOp; // the same statements by Op, id and variant
 
