@@ -30,6 +30,11 @@
 //   KZ_FLOOD_MEMORY_SECONDS  length of the flood at half rate (default 60)
 //   KZ_FLOOD_PRESSES         Down/Up presses each way (default 1000); KZ_FLOOD_F1_PRESSES (default 100)
 //   KZ_FLOOD_COMPRESS_EVERY  every n-th packet LZO-compressed (default 2; 1 all, 0 none)
+//   KZ_FLOOD_ROUNDS          rounds of the demo feed sent over and over (default 6); more rounds
+//                            move the prices further, so the windows meet more distinct figures
+//   KZ_FLOOD_SAMPLE_SECONDS  resident memory and the logs' sizes every so many seconds of the
+//                            memory run (default 60); KZ_FLOOD_EXIT_CHECK=1 ends the terminal as
+//                            at a clean exit after the run and lists the logs it left
 //   KZ_FLOOD_SERIES          print, every 10 ms of a trial, each queue's peak, the socket's buffer and
 //                            drops, and each thread's milliseconds on a processor / waiting for one
 // A short run: KZ_FLOOD_SECONDS=4 KZ_FLOOD_SCREEN_SECONDS=1 KZ_FLOOD_MEMORY_SECONDS=15
