@@ -282,7 +282,8 @@ bool Desk::Build()
     if (!OpenWindows())
         return false;
     const auto start = Clock::now();
-    rounds = std::make_unique<FloodRounds>(tokens, 6, int(Setting("KZ_FLOOD_COMPRESS_EVERY", 2)));
+    rounds = std::make_unique<FloodRounds>(tokens, std::max(1, int(Setting("KZ_FLOOD_ROUNDS", 6))),
+                                          int(Setting("KZ_FLOOD_COMPRESS_EVERY", 2)));
     const int threads = std::max(1, int(Setting("KZ_FLOOD_SENDERS", 3)));
     std::fprintf(stderr,
                  "flood: %d securities a market, %zu datagrams (%zu messages, %.1f a datagram) in %zu rounds, %d lanes over %d "

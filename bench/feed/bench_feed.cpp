@@ -30,6 +30,11 @@
 //   KZ_FLOOD_MEMORY_SECONDS  length of the flood at half rate (default 60)
 //   KZ_FLOOD_PRESSES         Down/Up presses each way (default 1000); KZ_FLOOD_F1_PRESSES (default 100)
 //   KZ_FLOOD_COMPRESS_EVERY  every n-th packet LZO-compressed (default 2; 1 all, 0 none)
+//   KZ_FLOOD_ROUNDS          rounds of the demo feed sent over and over (default 6); more rounds
+//                            move the prices further, so the windows meet more distinct figures
+//   KZ_FLOOD_SAMPLE_SECONDS  resident memory and the logs' sizes every so many seconds of the
+//                            memory run (default 60); KZ_FLOOD_EXIT_CHECK=1 ends the terminal as
+//                            at a clean exit after the run and lists the logs it left
 //   KZ_FLOOD_SERIES          print, every 10 ms of a trial, each queue's peak, the socket's buffer and
 //                            drops, and each thread's milliseconds on a processor / waiting for one
 // A short run: KZ_FLOOD_SECONDS=4 KZ_FLOOD_SCREEN_SECONDS=1 KZ_FLOOD_MEMORY_SECONDS=15
@@ -57,9 +62,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -349,6 +360,71 @@ void PressKeys(Desk& desk, int presses, int f1Presses, KeyLatencies& out)
     }
 }
 
+// Resident memory and the local databases' logs during the memory run: a line every
+// KZ_FLOOD_SAMPLE_SECONDS (60), and each log's largest size over the run.
+class MemorySampler {
+public:
+    explicit MemorySampler(std::string folder) : m_folder(std::move(folder)), m_thread([this] { Run(); }) {}
+    ~MemorySampler()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        for (const auto& [name, size] : m_largest)
+            std::fprintf(stderr, "flood: largest log %s %.1f MB\n", name.c_str(), size / 1e6);
+    }
+    static std::map<std::string, std::uintmax_t> Logs(const std::string& folder)
+    {
+        std::map<std::string, std::uintmax_t> logs;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, "-wal") == 0) {
+                std::error_code sizeError;
+                const auto size = std::filesystem::file_size(it->path(), sizeError);
+                logs[name] = sizeError ? 0 : size;
+            }
+        }
+        return logs;
+    }
+
+private:
+    void Run()
+    {
+        const double every = Setting("KZ_FLOOD_SAMPLE_SECONDS", 60);
+        const auto start = Clock::now();
+        auto next = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(every));
+        std::unique_lock lock(m_lock);
+        while (!m_stop) {
+            m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop; });
+            const auto logs = Logs(m_folder);
+            for (const auto& [name, size] : logs)
+                m_largest[name] = std::max(m_largest[name], size);
+            if (Clock::now() >= next) {
+                next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(every));
+                std::string text;
+                for (const auto& [name, size] : logs) {
+                    char one[160];
+                    std::snprintf(one, sizeof one, " %s %.1f MB", name.c_str(), size / 1e6);
+                    text += one;
+                }
+                std::fprintf(stderr, "flood: at %.0f s resident %.1f MB;%s\n",
+                             std::chrono::duration<double>(Clock::now() - start).count(), ResidentMb(), text.c_str());
+            }
+        }
+    }
+    std::string m_folder;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::map<std::string, std::uintmax_t> m_largest;
+    std::thread m_thread;
+};
+
 std::string Figures(const Latencies& l)
 {
     char text[96];
@@ -374,18 +450,30 @@ void BM_KeysUnderLoad(benchmark::State& state)
         const int refused0 = desk->AppLogRefusals();
         rssStart = ResidentMb();
         const auto start = Clock::now();
-        desk->sender->Start(rate, memorySeconds);
-        Serve(1000); // the flood under way
-        PressKeys(*desk, presses, f1Presses, loaded);
-        RunLoop(10, [desk] { return !desk->sender->Running(); });
-        desk->sender->Wait();
-        rssEnd = ResidentMb();
+        {
+            const MemorySampler sampler(desk->world->Folder().toStdString());
+            desk->sender->Start(rate, memorySeconds);
+            Serve(1000); // the flood under way
+            PressKeys(*desk, presses, f1Presses, loaded);
+            RunLoop(10, [desk] { return !desk->sender->Running(); });
+            desk->sender->Wait();
+            rssEnd = ResidentMb();
+        }
         std::fprintf(stderr, "flood: %.0f s at %.0f datagrams/s: resident %.1f MB at the start, %.1f MB at the end\n",
                      std::chrono::duration<double>(Clock::now() - start).count(), rate, rssStart, rssEnd);
         flood.rate = rate;
         flood.drainSeconds = Drain(*desk, 60);
         JudgeTerminal(*desk, flood, drops0, refused0, 5);
         PressKeys(*desk, presses, f1Presses, idle);
+        // KZ_FLOOD_EXIT_CHECK=1: the terminal ends as at a clean exit and starts again (nothing
+        // after this benchmark uses it); the logs it left are what the exit left, and the new
+        // terminal's open writes a page or two.
+        if (Setting("KZ_FLOOD_EXIT_CHECK", 0) != 0 && desk->world->Restart()) {
+            std::string text;
+            for (const auto& [name, size] : MemorySampler::Logs(desk->world->Folder().toStdString()))
+                text += " " + name + " " + std::to_string(size) + " bytes";
+            std::fprintf(stderr, "flood: logs after a clean exit and a new start:%s\n", text.empty() ? " none" : text.c_str());
+        }
     }
     g_summary.loadAfter = LoadAverage();
     char text[1024];

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <algorithm>
 #include <sstream>
@@ -487,42 +488,191 @@ TEST_F(RecordStoreTest, FileOrderIsInsertionOrder)
     EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3}));
 }
 
+// A copier made slow as on a busy disk: every connection opened while a SlowCopies lives (the
+// copier opens one for each copy; the tests' own tasks were opened before) waits `delay` in each
+// sync of its database file, in the middle of its copy-back, holding it.
+class SlowCopies
+{
+public:
+    explicit SlowCopies(std::chrono::milliseconds delay)
+    {
+        s_delay = delay;
+        s_real = sqlite3_vfs_find(nullptr);
+        s_vfs = *s_real;
+        s_vfs.zName = "kz_slow_copies";
+        s_vfs.szOsFile = int(sizeof(File)) + s_real->szOsFile;
+        s_vfs.xOpen = &Open;
+        sqlite3_vfs_register(&s_vfs, 1);
+    }
+    ~SlowCopies()
+    {
+        LogCopier::Instance().Flush();
+        sqlite3_vfs_unregister(&s_vfs);
+    }
+    // Syncs begun in the copier's copies so far.
+    static int SyncsBegun() { return s_syncs.load(); }
+
+private:
+    struct File
+    {
+        sqlite3_file base;
+        bool mainDb;
+        sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+    };
+    static sqlite3_file* R(sqlite3_file* f) { return reinterpret_cast<File*>(f)->Real(); }
+
+    static int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)
+    {
+        auto* file = reinterpret_cast<File*>(f);
+        file->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+        const int rc = s_real->xOpen(s_real, name, file->Real(), flags, outFlags);
+        file->base.pMethods = file->Real()->pMethods ? &kMethods : nullptr;
+        return rc;
+    }
+    static int Sync(sqlite3_file* f, int flags)
+    {
+        if (reinterpret_cast<File*>(f)->mainDb)
+        {
+            ++s_syncs;
+            std::this_thread::sleep_for(s_delay);
+        }
+        return R(f)->pMethods->xSync(R(f), flags);
+    }
+    static inline const sqlite3_io_methods kMethods = {
+        3,
+        [](sqlite3_file* f) { return R(f)->pMethods->xClose(R(f)); },
+        [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return R(f)->pMethods->xRead(R(f), b, n, o); },
+        [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) { return R(f)->pMethods->xWrite(R(f), b, n, o); },
+        [](sqlite3_file* f, sqlite3_int64 n) { return R(f)->pMethods->xTruncate(R(f), n); },
+        &Sync,
+        [](sqlite3_file* f, sqlite3_int64* n) { return R(f)->pMethods->xFileSize(R(f), n); },
+        [](sqlite3_file* f, int l) { return R(f)->pMethods->xLock(R(f), l); },
+        [](sqlite3_file* f, int l) { return R(f)->pMethods->xUnlock(R(f), l); },
+        [](sqlite3_file* f, int* r) { return R(f)->pMethods->xCheckReservedLock(R(f), r); },
+        [](sqlite3_file* f, int op, void* a) { return R(f)->pMethods->xFileControl(R(f), op, a); },
+        [](sqlite3_file* f) { return R(f)->pMethods->xSectorSize(R(f)); },
+        [](sqlite3_file* f) { return R(f)->pMethods->xDeviceCharacteristics(R(f)); },
+        [](sqlite3_file* f, int i, int n, int e, void volatile** p) { return R(f)->pMethods->xShmMap(R(f), i, n, e, p); },
+        [](sqlite3_file* f, int o, int n, int fl) { return R(f)->pMethods->xShmLock(R(f), o, n, fl); },
+        [](sqlite3_file* f) { R(f)->pMethods->xShmBarrier(R(f)); },
+        [](sqlite3_file* f, int d) { return R(f)->pMethods->xShmUnmap(R(f), d); },
+        [](sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return R(f)->pMethods->xFetch(R(f), o, n, p); },
+        [](sqlite3_file* f, sqlite3_int64 o, void* p) { return R(f)->pMethods->xUnfetch(R(f), o, p); },
+    };
+    static inline sqlite3_vfs* s_real = nullptr;
+    static inline sqlite3_vfs s_vfs{};
+    static inline std::chrono::milliseconds s_delay{0};
+    static inline std::atomic<int> s_syncs{0};
+};
+
 // A stream connection hands the copy-back of its log to the copier's thread, and a writer that
 // never pauses still keeps its log bounded: a log copied back by another connection can only
-// start again from its beginning after a copy made between two of the writer's own commits.
+// start again from its beginning after a copy made between two of the writer's own commits, and
+// a copier slow in its sync (a busy disk) holds the copy-back meanwhile: the writer then waits
+// for it rather than let the log grow.
 TEST_F(RecordStoreTest, StreamLogIsCopiedBackElsewhereAndStaysBoundedUnderSteadyWrites)
 {
-    constexpr int kPages = 64;
-    ASSERT_EQ(task.SetStreamStorage(4096, kPages), S_OKAY);
-    const auto copiesBefore = LogCopier::Instance().WholeCopies();
-    int32_t serial = 0;
-    std::uintmax_t largestLog = 0;
-    for (int txn = 0; txn < 1000; ++txn)
+    for (const int syncDelayMs : {0, 100})
     {
-        ASSERT_EQ(task.TrBegin("txn# log"), S_OKAY);
-        for (int i = 0; i < 50; ++i)
-            Add(txn, ("r" + std::to_string(i)).c_str(), i, ++serial);
-        ASSERT_EQ(task.TrEnd(), S_OKAY);
-        largestLog = std::max(largestLog, std::filesystem::file_size(path + "-wal"));
-    }
-    LogCopier::Instance().Flush();
-    EXPECT_GT(LogCopier::Instance().WholeCopies(), copiesBefore);
-    // Twice the limit, plus what the writer adds while the copier's copy holds the copy-back
-    // (the writer's own attempt gives way then): a few times the limit, 5 to 12 times here, and
-    // far more on a machine so busy that the copier waits long for a processor or for its sync
-    // in the middle of a copy (more than 64 times was seen beside other builds). Unbounded, these
-    // writes leave about 59,000 pages in the log: a quarter of that still tells the two apart
-    // whatever the machine's load. Each page of the log is 4 KiB and a 24-byte header, after the
-    // log's own 32.
-    const std::uintmax_t frames = (largestLog - 32) / (4096 + 24);
-    EXPECT_LE(frames, std::uintmax_t(59000 / 4)) << largestLog;
+        SCOPED_TRACE("copier's sync delayed " + std::to_string(syncDelayMs) + " ms");
+        Task::SetLockWait(std::chrono::seconds(30)); // no wait for the copier gives up, however busy the machine
+        std::optional<SlowCopies> slow;
+        if (syncDelayMs > 0)
+            slow.emplace(std::chrono::milliseconds(syncDelayMs));
+        constexpr int kPages = 64;
+        ASSERT_EQ(task.SetStreamStorage(4096, kPages), S_OKAY);
+        const auto copiesBefore = LogCopier::Instance().WholeCopies();
+        const int syncsBefore = SlowCopies::SyncsBegun();
+        int32_t serial = 0;
+        std::uintmax_t largestLog = 0;
+        for (int txn = 0; txn < 1000; ++txn)
+        {
+            ASSERT_EQ(task.TrBegin("txn# log"), S_OKAY);
+            for (int i = 0; i < 50; ++i)
+                Add(txn, ("r" + std::to_string(i)).c_str(), i, ++serial);
+            ASSERT_EQ(task.TrEnd(), S_OKAY);
+            largestLog = std::max(largestLog, std::filesystem::file_size(path + "-wal"));
+        }
+        LogCopier::Instance().Flush();
+        EXPECT_GT(LogCopier::Instance().WholeCopies(), copiesBefore);
+        if (syncDelayMs > 0)
+            EXPECT_GT(SlowCopies::SyncsBegun(), syncsBefore);
+        // The cap and what the commit that crosses it adds: 50 rows here write a leaf page of the
+        // price key each and the table's and the other key's last pages, 50 to 60 pages (the
+        // first commit after the log starts again up to about 130). Unbounded, these writes leave
+        // about 59,000 pages in the log; with the copier's sync slowed, several thousand. Each
+        // page of the log is 4 KiB and a 24-byte header, after the log's own 32.
+        const std::uintmax_t frames = (largestLog - 32) / (4096 + 24);
+        EXPECT_LE(frames, std::uintmax_t(Task::kLogCapTimes * kPages + 128)) << largestLog;
+        slow.reset();
 
-    Task other;
-    ASSERT_EQ(other.Open(path, &TestSchema()), S_OKAY);
-    int rows = 0;
-    for (int st = other.RecFirst(10001); st == S_OKAY; st = other.RecNext())
-        ++rows;
-    EXPECT_EQ(rows, serial);
+        Task other;
+        ASSERT_EQ(other.Open(path, &TestSchema()), S_OKAY);
+        int rows = 0;
+        for (int st = other.RecFirst(10001); st == S_OKAY; st = other.RecNext())
+            ++rows;
+        EXPECT_EQ(rows, serial);
+        other.Close();
+        ASSERT_EQ(task.InitFile(0), S_OKAY);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// A closed connection leaves the log copied back and empty, or gone, on the disk: when another
+// connection of the file stays open, and when the copier copies it while the last one closes.
+TEST_F(RecordStoreTest, AClosedStreamConnectionLeavesNoLogBehind)
+{
+    enum class Meanwhile { AnotherConnectionOpen, CopierCopying };
+    for (const Meanwhile meanwhile : {Meanwhile::AnotherConnectionOpen, Meanwhile::CopierCopying})
+    {
+        SCOPED_TRACE(meanwhile == Meanwhile::AnotherConnectionOpen ? "another connection open" : "copier copying");
+        Task::SetLockWait(std::chrono::seconds(30));
+        if (!task.IsOpen())
+            ASSERT_EQ(task.Open(path, &TestSchema()), S_OKAY);
+        Task other;
+        if (meanwhile == Meanwhile::AnotherConnectionOpen)
+            ASSERT_EQ(other.Open(path, &TestSchema()), S_OKAY);
+        // Long enough that nothing is copied back while writing.
+        ASSERT_EQ(task.SetStreamStorage(4096, 100000), S_OKAY);
+        ASSERT_EQ(task.InitFile(0), S_OKAY);
+        int32_t serial = 0;
+        for (int txn = 0; txn < 100; ++txn)
+        {
+            ASSERT_EQ(task.TrBegin("txn# log"), S_OKAY);
+            for (int i = 0; i < 50; ++i)
+                Add(txn, ("r" + std::to_string(i)).c_str(), i, ++serial);
+            ASSERT_EQ(task.TrEnd(), S_OKAY);
+        }
+        ASSERT_GT(std::filesystem::file_size(path + "-wal"), 100u * 1024);
+        std::optional<SlowCopies> slow;
+        if (meanwhile == Meanwhile::CopierCopying)
+        {
+            slow.emplace(std::chrono::milliseconds(300));
+            const int syncs = SlowCopies::SyncsBegun();
+            LogCopier::Instance().Request(path);
+            ASSERT_TRUE(LdbWaitUntil([&] { return SlowCopies::SyncsBegun() > syncs; }, "the copier's sync"));
+        }
+        ASSERT_EQ(task.Close(), S_OKAY);
+        if (meanwhile == Meanwhile::AnotherConnectionOpen)
+        {
+            ASSERT_TRUE(std::filesystem::exists(path + "-wal"));
+            EXPECT_EQ(std::filesystem::file_size(path + "-wal"), 0u);
+            int rows = 0;
+            for (int st = other.RecFirst(10001); st == S_OKAY; st = other.RecNext())
+                ++rows;
+            EXPECT_EQ(rows, serial);
+            other.Close();
+        }
+        slow.reset(); // waits for the copier's copy and its close
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal") && std::filesystem::file_size(path + "-wal") > 0)
+            << std::filesystem::file_size(path + "-wal");
+        Task check;
+        ASSERT_EQ(check.Open(path, &TestSchema()), S_OKAY);
+        int rows = 0;
+        for (int st = check.RecFirst(10001); st == S_OKAY; st = check.RecNext())
+            ++rows;
+        EXPECT_EQ(rows, serial);
+    }
     EXPECT_TRUE(errors.empty());
 }
 

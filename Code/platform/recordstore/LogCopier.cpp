@@ -49,6 +49,12 @@ void LogCopier::Flush()
     m_done.wait(lock, [&] { return m_finished >= asked || m_stop; });
 }
 
+bool LogCopier::WaitWhileCopying(const std::string& path, std::chrono::steady_clock::time_point until)
+{
+    std::unique_lock lock(m_lock);
+    return m_done.wait_until(lock, until, [&] { return m_copying != path || m_stop; });
+}
+
 std::uint64_t LogCopier::Copies() const
 {
     std::lock_guard lock(m_lock);
@@ -71,9 +77,11 @@ void LogCopier::Run()
             break;
         const std::string path = m_waiting.front();
         m_waiting.pop_front();
+        m_copying = path;
         lock.unlock();
         const bool whole = CopyBack(path);
         lock.lock();
+        m_copying.clear();
         ++m_copies;
         if (whole)
             ++m_wholeCopies;
@@ -107,8 +115,9 @@ bool LogCopier::CopyBack(const std::string& path)
     int logged = -1;
     int copied = -1;
     const int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
-    // Closing copies nothing more: the writer's connection owns the log.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // Closing copies the log back and removes it only when this is the file's last connection:
+    // when the program closed its own connections during the copy (a clean exit), the log is
+    // folded back here instead of staying at its full length.
     sqlite3_close(db);
     return rc == SQLITE_OK && logged >= 0 && copied == logged;
 }

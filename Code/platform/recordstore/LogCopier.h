@@ -8,6 +8,7 @@
 // never waits for and never blocks a writer or a reader. The log starts again from its beginning
 // at the writer's next transaction once everything in it has been copied.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -29,6 +30,10 @@ public:
     // caller about to replace the file).
     void Flush();
 
+    // Waits until no copy of the database at `path` runs, or until `until`; false when the time
+    // ran out. A copy never waits for a lock of the program, so a writer may wait for it.
+    bool WaitWhileCopying(const std::string& path, std::chrono::steady_clock::time_point until);
+
     // How many copies ran, and how many of them copied the whole log.
     std::uint64_t Copies() const;
     std::uint64_t WholeCopies() const;
@@ -46,6 +51,7 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::deque<std::string> m_waiting;
+    std::string m_copying; // the database whose copy runs, empty between copies
     std::uint64_t m_asked = 0;    // requests accepted (folded ones included)
     std::uint64_t m_finished = 0; // requests carried out
     std::uint64_t m_copies = 0;

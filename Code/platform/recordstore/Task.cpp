@@ -672,6 +672,16 @@ int Task::FillKeyColumn(const RecordDef& r, const KeyDef& k)
     return status;
 }
 
+// Copies the whole log back into the file and empties it, unless another connection reads or
+// writes it just now: the last connection to close removes the log, but a close that is not the
+// last (or a copier's connection closing after the last) would leave it at its full length on
+// the disk. Never waits: a reader or writer elsewhere leaves the log as it is.
+void Task::FoldLogBack()
+{
+    sqlite3_busy_timeout(m_db, 0);
+    sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
 int Task::Close()
 {
     if (!m_db)
@@ -702,6 +712,7 @@ int Task::Close()
     m_statements.clear();
     m_byOp.clear();
     std::fill(std::begin(m_txnStatements), std::end(m_txnStatements), nullptr);
+    FoldLogBack();
     const int rc = sqlite3_close(m_db);
     m_db = nullptr;
     m_schema = nullptr;

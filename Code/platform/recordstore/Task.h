@@ -156,7 +156,13 @@ public:
     // before anything else this connection asks of the storage; an aborted transaction gets
     // back the images it replaced. Other connections see only commits, so nothing changes for
     // them.
+    // The log is copied back by the copier from `checkpointPages`, by this connection between
+    // two commits from twice that (then it starts again from its beginning, and is cut back to
+    // `checkpointPages` on the disk), and never grows past kLogCapTimes that and one commit:
+    // there the committing writer waits for the copier and the readers of the log (at most
+    // LockWait()).
     int SetStreamStorage(int cacheKiB, int checkpointPages);
+    static constexpr int kLogCapTimes = 3;
     // Rewrites kept in memory, not yet written to the storage.
     size_t PendingRewrites() const { return m_pending.size(); }
 
@@ -442,6 +448,8 @@ private:
     int m_cacheKiB = 0; // what SetStreamStorage set, 0 the defaults
     int m_checkpointPages = 0;
     static int OnLogCommitted(void* task, sqlite3* db, const char* dbName, int pages);
+    void CopyBackAtCap(const char* dbName);
+    void FoldLogBack();
     std::chrono::steady_clock::time_point m_groupStarted{};
     std::string m_txnName;
     // The record-type locks held (few at a time), and those the running transaction took.

@@ -14,6 +14,19 @@
 namespace kz::recordstore
 {
 
+namespace
+{
+long long PageSize(sqlite3* db)
+{
+    sqlite3_stmt* s = nullptr;
+    long long size = 4096;
+    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+        size = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    return size > 0 ? size : 4096;
+}
+} // namespace
+
 // ---- Transactions ---------------------------------------------------------------------------
 
 int Task::TrBegin(const std::string& name)
@@ -205,6 +218,11 @@ int Task::SetStreamStorage(int cacheKiB, int checkpointPages)
     m_writeBehind = true;
     if (checkpointPages != m_checkpointPages)
     {
+        // A log that once grew long keeps its length on the disk when it starts again from its
+        // beginning: cut back to the usual length at that point instead.
+        const long long limit = static_cast<long long>(checkpointPages) * PageSize(m_db);
+        if (Exec(("PRAGMA journal_size_limit=" + std::to_string(limit)).c_str()) != S_OKAY)
+            return S_ERROR;
         // Replaces SQLite's own copy-back after a commit (which would run in this thread).
         sqlite3_wal_hook(m_db, &Task::OnLogCommitted, this);
         m_checkpointPages = checkpointPages;
@@ -216,17 +234,48 @@ int Task::SetStreamStorage(int cacheKiB, int checkpointPages)
 // but while this connection keeps writing, the log cannot start again from its beginning until
 // one copy-back finds nothing newer than itself, and only a copy made here, between two commits,
 // can. At twice the length this connection copies the rest itself: most of it has been copied
-// and synced by then, so the stall is short and the log stays bounded.
+// and synced by then, so the stall is short. That copy gives way while the copier's runs (the
+// copier holds the copy-back for as long as its sync takes, seconds on a busy disk), so at
+// kLogCapTimes the length the writer waits for it: the log never grows past that and a commit.
 int Task::OnLogCommitted(void* task, sqlite3* db, const char* dbName, int pages)
 {
     auto* t = static_cast<Task*>(task);
     if (t->m_checkpointPages <= 0 || pages < t->m_checkpointPages)
         return SQLITE_OK;
-    if (pages >= 2 * t->m_checkpointPages)
+    if (pages >= kLogCapTimes * t->m_checkpointPages)
+        t->CopyBackAtCap(dbName);
+    else if (pages >= 2 * t->m_checkpointPages)
         sqlite3_wal_checkpoint_v2(db, dbName, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     else
         LogCopier::Instance().Request(t->m_path);
     return SQLITE_OK;
+}
+
+// Copies the whole log back and waits until no reader reads it, so the next transaction starts
+// it again from its beginning. Waits for the copier's copy of this file (it never waits for the
+// program's locks), then for a writer of another connection and for readers, but only briefly
+// each time and never longer than a lock is waited for: such a writer may itself wait for a
+// record-type lock this task holds. So with any lock held it tries once; the next commit tries
+// again.
+void Task::CopyBackAtCap(const char* dbName)
+{
+    // A statement of this connection still running reads the log: the copy would wait for it.
+    for (sqlite3_stmt* s = sqlite3_next_stmt(m_db, nullptr); s; s = sqlite3_next_stmt(m_db, s))
+        if (sqlite3_stmt_busy(s))
+            return;
+    constexpr int kWaitSliceMs = 10;
+    sqlite3_busy_timeout(m_db, kWaitSliceMs);
+    const auto end = std::chrono::steady_clock::now() + LockWait();
+    for (;;)
+    {
+        // A copy under way refuses another at once, without the busy wait.
+        LogCopier::Instance().WaitWhileCopying(m_path, end);
+        const int rc = sqlite3_wal_checkpoint_v2(m_db, dbName, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        if (rc != SQLITE_BUSY || !m_locks.empty() || std::chrono::steady_clock::now() >= end)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    sqlite3_busy_timeout(m_db, static_cast<int>(LockWait().count()));
 }
 
 // The setting can only change between storage transactions: a durable write that finds one
