@@ -123,6 +123,9 @@ void CAppSession::InitMembers()
 void CAppSession::ResetForTest()
 {
     InitMembers();
+    // A security a window made current outlives a log-off, but not a test: the next one starts
+    // with none, as a fresh program does.
+    std::memset(m_SelectedSecurity, 0, sizeof m_SelectedSecurity);
 }
 
 void CAppSession::InitTaskLimits()

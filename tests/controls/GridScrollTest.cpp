@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QDialog>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -35,10 +36,14 @@ TEST_F(ScrollFixture, LineDownMovesOneRowAndThePendingRowFollowsAfterTheTimer)
     EXPECT_EQ(g->GetVertScrollPos(), 18);
     EXPECT_EQ(g->GetCurrentRow(), 0) << "made current only 100 ms after the last request";
     g->OnVScroll(SB_LINEDOWN, 0);
+    // A timer started after the last request, due after the grid's 100 ms and the 5 % a coarse
+    // timer may add, runs after every timer the grid started for the requests: once it has run,
+    // no second row change can still come.
+    bool markerRun = false;
+    QTimer::singleShot(110, Qt::PreciseTimer, g, [&] { markerRun = true; });
     EXPECT_EQ(g->GetTopRow(), 2);
     // The timer fires 100 ms after the last request; a busy machine may take longer to run it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return g->GetCurrentRow() == 2; }, 60000));
-    QTest::qWait(150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return markerRun && g->GetCurrentRow() == 2; }, 60000));
     EXPECT_EQ(g->GetCurrentRow(), 2);
     EXPECT_EQ(owner.Count(GridNotify::RowChange), 1) << "two quick requests make a current row once";
 }

@@ -52,8 +52,65 @@ protected:
         ASSERT_NE(udp->Open(), 0);
     }
 
+    // A second member of the group on the transport's port: the system hands each datagram to
+    // both in the order sent, so once the witness holds a marker sent last, every datagram sent
+    // before it waits in the transport's socket too.
+    int witness = -1;
+
+    void OpenWitness()
+    {
+        witness = ::socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(witness, 0);
+        int on = 1;
+        ASSERT_EQ(::setsockopt(witness, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), 0);
+        // Room for as many as the transport keeps.
+        int size = CUDP::kReceiveBufferBytes;
+        ::setsockopt(witness, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = htons(port);
+        local.sin_addr.s_addr = inet_addr(kGroup);
+        ASSERT_EQ(::bind(witness, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+        ip_mreq membership{};
+        membership.imr_multiaddr.s_addr = inet_addr(kGroup);
+        membership.imr_interface.s_addr = inet_addr("127.0.0.1");
+        ASSERT_EQ(::setsockopt(witness, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership), 0);
+    }
+
+    // Sends a datagram of a stream the transport ignores and waits until the witness has it.
+    bool SentDatagramsWaiting()
+    {
+        constexpr uint8_t kMarkerStream = 9;
+        if (!host.SendDatagram(TestHost::BuildDatagram(kMarkerStream, {{kztest::Filled(TC_BCAST_7211, 60, 9), false}}), port))
+            return false;
+        timeval wait{60, 0};
+        ::setsockopt(witness, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        uint8_t first = 0;
+        static uint8_t rest[65536];
+        for (;;) {
+            iovec parts[2] = {{&first, 1}, {rest, sizeof rest}};
+            msghdr m{};
+            m.msg_iov = parts;
+            m.msg_iovlen = 2;
+            const ssize_t n = ::recvmsg(witness, &m, 0);
+            if (n < 0)
+                return false;
+            if (n > 0 && first == kMarkerStream)
+                return true;
+        }
+    }
+
+    // Whether a datagram waits in the transport's socket, left unread.
+    bool DatagramWaiting() const
+    {
+        char byte;
+        return recv(int(udp->Socket()), &byte, 1, MSG_PEEK | MSG_DONTWAIT) >= 0;
+    }
+
     void TearDown() override
     {
+        if (witness >= 0)
+            ::close(witness);
         if (udp)
             udp->Close();
         udp.reset();
@@ -75,8 +132,9 @@ TEST_F(UdpTransportTest, DatagramsOfTheWindowsStreamsAreUnpackedAndDeliveredWith
         port));
     ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(9, {{kztest::Filled(TC_BCAST_7211, 60, 3), false}}), port));
     ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(7, {{kztest::Filled(TC_BCAST_ONLY_MBP, 300, 4), true}}), port));
-    ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 3; }, 60000));
-    kz::PumpUntil([] { return false; }, 50);
+    // Loopback keeps the order sent: once stream 7's datagram is in, stream 9's was read before it.
+    ASSERT_TRUE(kz::PumpUntil([&] { return !owner.delivered.empty() && owner.delivered.back().streamId == 7; }, 60000))
+        << owner.delivered.size();
     ASSERT_EQ(owner.delivered.size(), 3u) << "the foreign stream 9 is ignored";
     EXPECT_EQ(owner.delivered[0].code(), TC_BCAST_MW_UPDATE);
     EXPECT_EQ(owner.delivered[0].streamId, 4);
@@ -92,8 +150,8 @@ TEST_F(UdpTransportTest, ForeignStreamDoesNotCountAsData)
 {
     Open({4});
     ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(7, {{kztest::Filled(TC_BCAST_7211, 60, 3), false}}), port));
-    kz::PumpUntil([&] { return owner.events > 0; }, 2000);
-    kz::PumpUntil([] { return false; }, 50);
+    // Read once the socket's event came and the datagram has left its buffer.
+    ASSERT_TRUE(kz::PumpUntil([&] { return owner.events > 0 && !DatagramWaiting(); }, 60000));
     EXPECT_TRUE(owner.delivered.empty());
     EXPECT_EQ(udp->m_bDataSeen, 0);
 }
@@ -103,13 +161,14 @@ TEST_F(UdpTransportTest, ForeignStreamDoesNotCountAsData)
 TEST_F(UdpTransportTest, ATurnReadsUpToItsLimitThenTheRestInALaterTurn)
 {
     Open({4});
+    OpenWitness();
     const int total = CUDP::kMaxDatagramsPerEvent + 10;
     for (int i = 0; i < total; ++i)
         ASSERT_TRUE(host.SendDatagram(
                         TestHost::BuildDatagram(4, {{kztest::Filled(TC_BCAST_MW_UPDATE, 60 + 2 * (i >> 8), uint8_t(i)), i % 3 == 0}}),
                         port));
-    // Let them all arrive before the receiver looks.
-    usleep(200 * 1000);
+    // All of them arrive before the receiver looks.
+    ASSERT_TRUE(SentDatagramsWaiting());
     udp->OnSocketEvent(WPARAM(udp->Socket()), FD_READ);
     EXPECT_EQ(owner.delivered.size(), size_t(CUDP::kMaxDatagramsPerEvent));
     ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == size_t(total); }, 60000)) << owner.delivered.size();
@@ -125,13 +184,14 @@ TEST_F(UdpTransportTest, ATurnReadsUpToItsLimitThenTheRestInALaterTurn)
 TEST_F(UdpTransportTest, AnEmptyDatagramEndsTheTurnAndLosesNothingReadWithIt)
 {
     Open({4});
+    OpenWitness();
     for (int i = 0; i < 6; ++i) {
         if (i == 3)
             ASSERT_TRUE(host.SendDatagram(Bytes{}, port));
         ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(4, {{kztest::Filled(TC_BCAST_MW_UPDATE, 60, uint8_t(i)), false}}),
                                       port));
     }
-    usleep(100 * 1000);
+    ASSERT_TRUE(SentDatagramsWaiting());
     udp->OnSocketEvent(WPARAM(udp->Socket()), FD_READ);
     EXPECT_EQ(owner.udpReposts, 0);
     ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 6; }, 60000)) << owner.delivered.size();
@@ -146,11 +206,12 @@ TEST_F(UdpTransportTest, ABusyReceiverLeavesTheDatagramsInTheSocketUntilItHasCau
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(host.SendDatagram(TestHost::BuildDatagram(4, {{kztest::Filled(TC_BCAST_MW_UPDATE, 60, uint8_t(i)), i % 2 == 0}}),
                                       port));
-    usleep(100 * 1000);
+    ASSERT_TRUE(kz::PumpUntil([&] { return DatagramWaiting(); }, 60000));
     udp->OnSocketEvent(WPARAM(udp->Socket()), FD_READ);
-    kz::PumpUntil([] { return false; }, 100);
+    // Each look while the receivers lag posts the next: a few of them have passed by then.
+    ASSERT_TRUE(kz::PumpUntil([&] { return owner.udpReposts >= 3; }, 60000)) << "the transport looks again later";
     EXPECT_TRUE(owner.delivered.empty()) << "nothing is read while the receivers lag";
-    EXPECT_GE(owner.udpReposts, 1) << "the transport looks again later";
+    EXPECT_TRUE(DatagramWaiting());
     owner.busy = false;
     ASSERT_TRUE(kz::PumpUntil([&] { return owner.delivered.size() == 20; }, 60000)) << owner.delivered.size();
     for (int i = 0; i < 20; ++i)

@@ -89,7 +89,7 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
     // A second Shift+F9 shows the same sheet.
     StoryWorld::FirstMarketWatch()->setFocus();
     world.User().Press(Qt::Key_F9, Qt::ShiftModifier);
-    ScriptedUser::WaitUntil([] { return false; }, 200);
+    ASSERT_TRUE(ScriptedUser::RunPosted());
     EXPECT_EQ(COfflnOrd::Current(), sheet);
     EXPECT_EQ(gApp.GetTaskCount(WindowType::OfflnOrd), 1);
 
@@ -142,6 +142,9 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
         return orderRequest.size() == 212;
     };
     ASSERT_TRUE(ScriptedUser::WaitUntil(requestSeen, kStepMs)) << Item<QLabel>(list, 1035)->text().toStdString();
+    // The sheet's thread has sent the order, so it handled the second Shift+F9 before.
+    EXPECT_EQ(COfflnOrd::Current(), sheet);
+    EXPECT_EQ(gApp.GetTaskCount(WindowType::OfflnOrd), 1);
 
     // Mid-run: log-off is refused, and an order started elsewhere neither closes the sheet nor
     // opens the order window.
@@ -152,10 +155,13 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
     borrow.nSide = 1;
     borrow.nMode = 5;
     COTInitiator::Instance().InitiateOrder(borrow);
-    ScriptedUser::WaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(ScriptedUser::RunPosted());
+    const auto orderWindowShown = [] {
+        auto* orderWindow = StoryWorld::TaskWindow<QWidget>(WindowType::OrderWindow);
+        return orderWindow && orderWindow->isVisible();
+    };
     EXPECT_EQ(COfflnOrd::Current(), sheet);
-    auto* orderWindow = StoryWorld::TaskWindow<QWidget>(WindowType::OrderWindow);
-    EXPECT_FALSE(orderWindow && orderWindow->isVisible());
+    EXPECT_FALSE(orderWindowShown());
 
     testhost::orders::OrderState accepted;
     accepted.orderNumber = 9001;
@@ -171,6 +177,9 @@ TEST(BasketStory, OrderTypedOnTheSheetIsSentAndItsOrderNumberComesBack)
         [&] { return Item<QLabel>(list, 1035)->text() == QStringLiteral("1 Orders Placed : 1 Successful : 0 Failed"); },
         kStepMs))
         << Item<QLabel>(list, 1035)->text().toStdString();
+    // Still so once the run has ended, well after the order asked for mid-run.
+    EXPECT_EQ(COfflnOrd::Current(), sheet);
+    EXPECT_FALSE(orderWindowShown());
     // The exchange heard the run begin and end, with the one order it accepted.
     EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return endNoticeCount.load() == 1; }, kStepMs)) << endNoticeCount.load();
     EXPECT_EQ(runNotices.load(), 2);

@@ -197,7 +197,9 @@ protected:
         if (qEnvironmentVariableIsSet("KZ_STORY_TRACE"))
             fprintf(stderr, "TRACE start %d %s\n", id, way);
         act();
-        const bool changed = ScriptedUser::WaitUntil([&] { return !(Screen::Now(user) == before); }, expectChange ? kShowMs : 300);
+        // A command that is to change nothing has had its chance once what it posted has run.
+        const bool changed = expectChange ? ScriptedUser::WaitUntil([&] { return !(Screen::Now(user) == before); }, kShowMs)
+                                          : (ScriptedUser::RunPosted(), !(Screen::Now(user) == before));
         const int stuck = int(m_Stuck.size());
         QString fault;
         // KZ_STORY_TRACE: each step, where the keyboard was and the boxes it met, on stderr.
@@ -395,7 +397,8 @@ TEST_F(CommandTableStory, CtrlTabMovesBetweenTheMarketWatchAndTheOutstandingOrde
     if (HasFatalFailure())
         return;
     World().User().Press(Qt::Key_Tab, Qt::ControlModifier);
-    QTest::qWait(200);
+    ASSERT_TRUE(ScriptedUser::RunPosted());
+    // A box still to come would be counted at the end, after every step below.
     EXPECT_EQ(World().User().CountBoxes(QStringLiteral("not available")), 0) << World().User().Transcript().toStdString();
 
     World().User().Press(Qt::Key_F3);
@@ -457,23 +460,40 @@ TEST_F(CommandTableStory, ARestrictedUserMeetsTheRefusalsOfItsRights)
         {CommandId::OnlineBackup, "Online backup"}, {CommandId::SUOQL, "SUOQL"},
     };
     CKOVAMain* frame = Frame();
+    // Each step is measured against the desk before the first: what one command opened late is
+    // still found at a later step, or at the end.
+    const Screen start = Screen::Now(World().User());
+    std::size_t refusalsSoFar = 0;
+    auto nothingOpened = [&](const char* name) {
+        // Nothing opened: the only new boxes are the refusals.
+        EXPECT_EQ(World().User().Boxes().size(), start.boxes + refusalsSoFar) << name << "\n" << World().User().Transcript().toStdString();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(w->isVisible() && w != frame && !start.topLevels.count(w)) << name << " opened " << w->metaObject()->className();
+        for (QMdiSubWindow* sub : frame->MdiArea()->subWindowList())
+            EXPECT_FALSE(sub->isVisible() && std::none_of(start.tasks.begin(), start.tasks.end(), [&](const auto& t) { return t.first == sub; }))
+                << name << " opened " << sub->windowTitle().toStdString();
+    };
     for (const Case& c : refused) {
         QAction* entry = MenuActionOf(c.id);
         ASSERT_NE(entry, nullptr) << c.name;
         frame->UpdateCommandUI();
         ASSERT_TRUE(entry->isEnabled()) << c.name;
-        const Screen before = Screen::Now(World().User());
         const int refusals = World().User().CountBoxes(kRestricted);
         entry->trigger();
         EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return World().User().CountBoxes(kRestricted) == refusals + 1; }, kShowMs))
             << c.name << "\n" << World().User().Transcript().toStdString();
+        ++refusalsSoFar;
         ScriptedUser::WaitUntil([] { return !AnyModalUp(); }, kStepMs);
-        QTest::qWait(300);
-        // Nothing opened: the only new box is the refusal.
-        EXPECT_EQ(World().User().Boxes().size(), before.boxes + 1) << c.name << "\n" << World().User().Transcript().toStdString();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            EXPECT_FALSE(w->isVisible() && w != frame && !before.topLevels.count(w)) << c.name << " opened " << w->metaObject()->className();
+        ASSERT_TRUE(ScriptedUser::RunPosted());
+        nothingOpened(c.name);
     }
+    // What the last command might still open comes before a refusal asked for after it.
+    const int refusals = World().User().CountBoxes(kRestricted);
+    MenuActionOf(refused[0].id)->trigger();
+    EXPECT_TRUE(ScriptedUser::WaitUntil([&] { return World().User().CountBoxes(kRestricted) == refusals + 1; }, kShowMs));
+    ++refusalsSoFar;
+    ScriptedUser::WaitUntil([] { return !AnyModalUp(); }, kStepMs);
+    nothingOpened(refused[std::size(refused) - 1].name);
     EXPECT_EQ(gApp.GetTaskCount(WindowType::ActivityLogInq), 0);
 }
 

@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 
 namespace story {
 
@@ -78,6 +79,18 @@ void ScriptedUser::Press(int key, Qt::KeyboardModifiers modifiers)
 bool ScriptedUser::WaitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     return QTest::qWaitFor(done, timeoutMs);
+}
+
+bool ScriptedUser::RunPosted(int rounds, int timeoutMs)
+{
+    for (int i = 0; i < rounds; ++i) {
+        // Shared: a marker that has not run when the wait gives up still runs later.
+        auto ran = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(qApp, [ran] { *ran = true; }, Qt::QueuedConnection);
+        if (!WaitUntil([ran] { return *ran; }, timeoutMs))
+            return false;
+    }
+    return true;
 }
 
 bool ScriptedUser::FocusOn(QWidget* widget, int timeoutMs)

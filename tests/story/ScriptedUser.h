@@ -56,6 +56,10 @@ public:
 
     // Serves events until `done` holds; false when `timeoutMs` ran out first.
     static bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+    // Serves events until what was posted before the call, and what that posted in turn, a few
+    // times over, has run: the state to wait for where a step must change nothing. False when
+    // the program was too busy to get there within `timeoutMs` a round.
+    static bool RunPosted(int rounds = 3, int timeoutMs = 60000);
     // As a click into `widget`: its window comes forward and the widget takes the keyboard, each
     // in an event of its own; waits until the keyboard is in it (or in a child it hands it to).
     // False when it never got there.

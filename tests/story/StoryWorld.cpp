@@ -10,6 +10,7 @@
 #include "settings/KzPaths.h"
 #include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
+#include "settings/UtilLog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -134,6 +135,9 @@ bool StoryWorld::Restart()
     if (m_pTerminal)
         m_pTerminal->Finish();
     m_pTerminal.reset();
+    // A program that starts anew remembers no log line it wrote before: without this, a story
+    // run again in the same process would find the lines it waits for held back as repeats.
+    UtilLog::SetAppLogFile(QString());
     m_pTerminal = std::make_unique<kz::app::Terminal>();
     if (!m_pTerminal->Start()) {
         m_strError = QStringLiteral("the terminal did not start");

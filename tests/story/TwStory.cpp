@@ -131,8 +131,10 @@ TEST(TwStory, ATradeNumberEditedWithTheWindowsKeysIsLoadedAndCancelledWithKeypad
     world.User().Press(Qt::Key_Return);
     auto* market = t->GetControl(CTradeWindow::FMarket);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return market->hasFocus(); }, kStepMs)) << Describe(t).toStdString();
-    QTest::qWait(300);
+    ASSERT_TRUE(ScriptedUser::RunPosted());
     EXPECT_FALSE(t->TradeLoaded());
+    // A request the main Enter sent would reach the exchange before those that follow on the
+    // same link; the count is checked again once the last of them is in.
     EXPECT_EQ(CountReceived(world.Exchange(), 1700), 0) << "the main Enter submitted the form";
 
     // Back in the trade number, the keypad Enter has the window ask the exchange for the trade.
@@ -150,7 +152,7 @@ TEST(TwStory, ATradeNumberEditedWithTheWindowsKeysIsLoadedAndCancelledWithKeypad
     // Enter asks for the confirmation.
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return t->hasFocus(); }, kStepMs)) << Describe(t).toStdString();
     world.User().Press(Qt::Key_Return);
-    QTest::qWait(200);
+    ASSERT_TRUE(ScriptedUser::RunPosted());
     EXPECT_EQ(t->Stage(), 0) << Describe(t).toStdString();
     world.User().Press(Qt::Key_Enter, Qt::KeypadModifier);
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return t->Stage() == 4; }, kStepMs)) << Describe(t).toStdString();
@@ -162,6 +164,7 @@ TEST(TwStory, ATradeNumberEditedWithTheWindowsKeysIsLoadedAndCancelledWithKeypad
         << Describe(t).toStdString();
     ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return t->Stage() == 6; }, kStepMs));
     EXPECT_EQ(t->StaticText(CTradeWindow::SStatusLeft), QStringLiteral("Trade Complete..."));
+    EXPECT_EQ(CountReceived(world.Exchange(), 1700), 1) << "only the keypad Enter asks for the trade";
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
 
