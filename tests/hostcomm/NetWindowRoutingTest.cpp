@@ -543,16 +543,32 @@ TEST_F(NetWindowRouting, ALostInteractiveLinkLogsOffThatMarketOnly)
 
 namespace {
 
+// A server window of type 27 while every thread's queue is limited to 20 posts; the limit and
+// the registration go back at the end.
+struct ServerBehindASmallQueue
+{
+    ServerBehindASmallQueue() : limit(kz::PostQueueLimit())
+    {
+        kz::SetPostQueueLimit(20);
+        gApp.RegisterWindow(27, &server);
+    }
+    ~ServerBehindASmallQueue()
+    {
+        gApp.RemoveRegisteredWindow(27, &server);
+        kz::SetPostQueueLimit(limit);
+    }
+    const std::size_t limit;
+    Sink server;
+};
+
 // A receiver that lags far behind its replies makes the window busy, so its transport leaves
 // further replies in the socket instead of posting them where the full queue would refuse them;
 // once the receiver has taken most of its queue the window reads on.
 TEST_F(NetWindowRouting, AReceiverWithHalfItsQueueWaitingHoldsTheReadingBackUntilItCatchesUp)
 {
-    const std::size_t limit = kz::PostQueueLimit();
-    kz::SetPostQueueLimit(20);
     Route(0, 2009, MaskOf(27));
-    Sink server;
-    gApp.RegisterWindow(27, &server);
+    ServerBehindASmallQueue desk;
+    Sink& server = desk.server;
     auto w = Interactive(0);
     std::vector<bool> busy;
     for (int i = 1; i <= 12; ++i) {
@@ -566,19 +582,15 @@ TEST_F(NetWindowRouting, AReceiverWithHalfItsQueueWaitingHoldsTheReadingBackUnti
     EXPECT_FALSE(w->ReceiversBusy());
     EXPECT_EQ(server.Count(), 12u);
     EXPECT_FALSE(capture.LoggedContaining("Route faild"));
-    gApp.RemoveRegisteredWindow(27, &server);
-    kz::SetPostQueueLimit(limit);
 }
 
 // A receiver that caught up is forgotten: the next pause begins when half its queue waits again,
 // not as soon as a quarter does (it stayed marked busy, and the reading paused at the quarter).
 TEST_F(NetWindowRouting, AReceiverThatCaughtUpHoldsTheReadingBackOnlyAtHalfItsQueueAgain)
 {
-    const std::size_t limit = kz::PostQueueLimit();
-    kz::SetPostQueueLimit(20);
     Route(0, 2009, MaskOf(27));
-    Sink server;
-    gApp.RegisterWindow(27, &server);
+    ServerBehindASmallQueue desk;
+    Sink& server = desk.server;
     auto w = Interactive(0);
     for (int i = 1; i <= 12; ++i)
         Feed(*w, Numbered(2009, i));
@@ -596,8 +608,6 @@ TEST_F(NetWindowRouting, AReceiverThatCaughtUpHoldsTheReadingBackOnlyAtHalfItsQu
     EXPECT_TRUE(w->ReceiversBusy()) << "half the queue waits: the reading pauses";
     PumpAll();
     EXPECT_EQ(server.Count(), 22u);
-    gApp.RemoveRegisteredWindow(27, &server);
-    kz::SetPostQueueLimit(limit);
 }
 
 } // namespace
