@@ -322,6 +322,12 @@ bool Desk::Build()
                  "sends rounds of its own, built before it (a round took %.1f ms); %d panes show %d rows\n",
                  n, further[0] + further[1], further[0], further[1], rounds->DatagramsPerRound(), rounds->MessagesPerDatagram(),
                  rounds->lanes, threads, 1000.0 * rounds->LastBuildSeconds(), int(panes.size()), ShownRows());
+    // A smaller queue limit makes a receiver lag (and its feed be kept for it) at a lower rate.
+    if (const double limit = Setting("KZ_FLOOD_POST_QUEUE_LIMIT", 0); limit > 0) {
+        kz::SetPostQueueLimit(std::size_t(limit));
+        std::fprintf(stderr, "flood: the queues' limit %zu posts, a receiver lags from %zu\n", kz::PostQueueLimit(),
+                     kz::PostQueueLimit() / 4);
+    }
     const uint16_t swapped = world->Exchange().BroadcastPort();
     port = uint16_t((swapped >> 8) | (swapped << 8));
     sender = std::make_unique<FloodSender>(*rounds, world->Exchange().Group(), port, threads);

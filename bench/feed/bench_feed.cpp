@@ -30,8 +30,15 @@
 //   KZ_FLOOD_MEMORY_SECONDS  length of the flood at half rate (default 60)
 //   KZ_FLOOD_PRESSES         Down/Up presses each way (default 1000); KZ_FLOOD_F1_PRESSES (default 100)
 //   KZ_FLOOD_COMPRESS_EVERY  every n-th packet LZO-compressed (default 2; 1 all, 0 none)
-//   KZ_FLOOD_ROUNDS          rounds of the demo feed sent over and over (default 6); more rounds
-//                            move the prices further, so the windows meet more distinct figures
+//   KZ_FLOOD_ROUND_MB        room for a trial's rounds (default 1024): every trial sends rounds of its
+//                            own, never sent before; past this room it sends them over again and ends
+//                            with a new one (the trial's line says so). KZ_FLOOD_MEMORY_ROUND_MB (64)
+//                            the same for the memory run; KZ_FLOOD_BUILDERS threads pack them (6)
+//   KZ_FLOOD_ODD_LOT_EVERY, KZ_FLOOD_AUCTION_EVERY, KZ_FLOOD_SECOND_AUCTION_EVERY
+//                            which securities have an odd-lot book (capital market) and auctions 1
+//                            and 2 (both markets): every 4th, 8th and 16th (0: none)
+//   KZ_FLOOD_POST_QUEUE_LIMIT the queues' limit (a receiver lags from a quarter of it): smaller, the
+//                            lagging receivers' keeping is met at lower rates
 //   KZ_FLOOD_SAMPLE_SECONDS  resident memory and the logs' sizes every so many seconds of the
 //                            memory run (default 60); KZ_FLOOD_EXIT_CHECK=1 ends the terminal as
 //                            at a clean exit after the run and lists the logs it left
