@@ -515,14 +515,8 @@ void BM_PlainSqliteInsertsOneTransaction(benchmark::State& state)
     SetSecurities(t, kSecurities);
 }
 
-// By size: the yardstick alone at every size, then the whole update, whose ratio (x_plain) is to
-// the yardstick taken beside each of its rounds.
-void Sizes(benchmark::internal::Benchmark* b)
-{
-    for (int n : {1000, 10000, kSecurities, 100000})
-        b->Arg(n);
-    b->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-}
+// By size: the yardstick alone at every size (its time, for the record), then the whole update,
+// whose ratio (x_plain) is to the yardstick taken beside each of its rounds.
 void PlainSizes(benchmark::internal::Benchmark* b)
 {
     for (int n : {1000, 10000, kSecurities, 100000})
@@ -530,7 +524,13 @@ void PlainSizes(benchmark::internal::Benchmark* b)
     b->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_PlainSqliteInsertsOneTransaction)->Apply(PlainSizes);
-BENCHMARK(BM_LocalDbUpdateSocketToLastCommit)->Apply(Sizes);
+// More rounds where a round is short: each round's ratio has its own yardstick, and the median
+// of more of them moves less with a moment's load.
+int RoundsAt(int n) { return n <= 1000 ? 9 : n <= 10000 ? 5 : 3; }
+BENCHMARK(BM_LocalDbUpdateSocketToLastCommit)->Arg(1000)->Iterations(RoundsAt(1000))->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalDbUpdateSocketToLastCommit)->Arg(10000)->Iterations(RoundsAt(10000))->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalDbUpdateSocketToLastCommit)->Arg(kSecurities)->Iterations(RoundsAt(kSecurities))->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalDbUpdateSocketToLastCommit)->Arg(100000)->Iterations(RoundsAt(100000))->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The logon window itself, as the factory makes it, noting the ends of the update stream it has
 // handled.
@@ -691,14 +691,12 @@ void BM_LogonWindowUpdateSecuritiesStored(benchmark::State& state)
 {
     LogonWindowUpdate(state, true);
 }
-void WindowSizes(benchmark::internal::Benchmark* b)
-{
-    for (int n : {1000, 10000, kSecurities})
-        b->Arg(n);
-    b->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-}
-BENCHMARK(BM_LogonWindowUpdateFirstLogon)->Apply(WindowSizes);
-BENCHMARK(BM_LogonWindowUpdateSecuritiesStored)->Apply(WindowSizes);
+BENCHMARK(BM_LogonWindowUpdateFirstLogon)->Arg(1000)->Iterations(RoundsAt(1000))->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogonWindowUpdateFirstLogon)->Arg(10000)->Iterations(RoundsAt(10000))->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogonWindowUpdateFirstLogon)->Arg(kSecurities)->Iterations(RoundsAt(kSecurities))->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogonWindowUpdateSecuritiesStored)->Arg(1000)->Iterations(RoundsAt(1000))->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogonWindowUpdateSecuritiesStored)->Arg(10000)->Iterations(RoundsAt(10000))->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogonWindowUpdateSecuritiesStored)->Arg(kSecurities)->Iterations(RoundsAt(kSecurities))->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One terminal for the whole run.
 const bool g_registered = kzbench::ForTheRun(g_terminal);
