@@ -108,9 +108,11 @@ TEST_F(MktInqWindowTest, EveryCellShowsWholeInsideTheGridOnASmallScreen)
         int total = 0;
         for (int c = 0; c < CMktInq::kCols; ++c) {
             total += grid->GetColumnWidth(c) + ((grid->GetOptions() & GC_VERTLINES) ? grid->GetVertLineWidth() : 0);
-            for (int r = 0; r < CMktInq::kRows; ++r)
-                if (const QString text = Cell(r, c); !text.trimmed().isEmpty())
+            for (int r = 0; r < CMktInq::kRows; ++r) {
+                if (const QString text = Cell(r, c); !text.trimmed().isEmpty()) {
                     EXPECT_GE(grid->GetColumnWidth(c), grid->CellFitWidth(c, text)) << "row " << r << " \"" << text.toStdString() << "\"";
+                }
+            }
         }
         EXPECT_LE(total, grid->contentsRect().width());
     }

@@ -464,17 +464,21 @@ TEST_F(OutstandingOrdersWindowTest, EveryColumnShowsItsTextWholeOrScrollsAcrossA
                 total += width;
                 const QString heading = grid->horizontalHeaderItem(col)->text();
                 EXPECT_GE(width, hfm.horizontalAdvance(heading) + 2 * headingMargin) << "side " << s << " \"" << heading.toStdString() << "\"";
-                for (int r = 0; r < grid->rowCount(); ++r)
-                    if (const QTableWidgetItem* item = grid->item(r, col))
+                for (int r = 0; r < grid->rowCount(); ++r) {
+                    if (const QTableWidgetItem* item = grid->item(r, col)) {
                         EXPECT_GE(width, fm.horizontalAdvance(item->text().trimmed()) + 2 * cellMargin)
                             << "side " << s << " row " << r << " \"" << item->text().toStdString() << "\"";
-                if (c.layoutWidths)
+                    }
+                }
+                if (c.layoutWidths) {
                     EXPECT_GE(width, col == 4 ? layout[col] : int(layout[col] * gApp.m_fXFactor)) << "side " << s << " column " << col;
+                }
             }
             EXPECT_EQ(grid->horizontalScrollBar()->isVisible(), c.scrolls) << "side " << s << ": columns " << total << " in "
                                                                            << grid->viewport()->width();
-            if (!c.scrolls)
+            if (!c.scrolls) {
                 EXPECT_LE(total, grid->viewport()->width()) << "side " << s;
+            }
             EXPECT_EQ(kztest::RowsOutOfView(grid), "") << "side " << s;
         }
         window.hide();
