@@ -99,7 +99,12 @@ TEST_F(MktInqWindowTest, ALendingReplyThenACapitalReplyReuseOneWindowWithTheirOw
 // still shows whole, and the columns together lie inside the grid.
 TEST_F(MktInqWindowTest, EveryCellShowsWholeInsideTheGridOnASmallScreen)
 {
-    gApp.m_fXFactor = 1024.0f / 800.0f;
+    // A 1024-pixel screen's factor (the session's: the next test finds it as it was).
+    struct Factor {
+        float saved = gApp.m_fXFactor;
+        Factor() { gApp.m_fXFactor = 1024.0f / 800.0f; }
+        ~Factor() { gApp.m_fXFactor = saved; }
+    } factor;
     CGridCtrl* grid = Window()->Grid();
     grid->resize(int(780 * gApp.m_fXFactor), 150);
     for (int market : {1, 0}) {

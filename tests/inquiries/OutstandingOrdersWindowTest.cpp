@@ -441,8 +441,13 @@ TEST_F(OutstandingOrdersWindowTest, EveryColumnShowsItsTextWholeOrScrollsAcrossA
         bool layoutWidths; // the columns at least as wide as the layout's numbers
         bool scrolls;      // the grids scroll across
     };
-    // A 1024-pixel screen's factor; the layout's widths (the order number's in pixels).
-    gApp.m_fXFactor = 1024.0f / 800.0f;
+    // A 1024-pixel screen's factor (the session's: the next test finds it as it was).
+    struct Factor {
+        float saved = gApp.m_fXFactor;
+        Factor() { gApp.m_fXFactor = 1024.0f / 800.0f; }
+        ~Factor() { gApp.m_fXFactor = saved; }
+    } factor;
+    // The layout's widths (the order number's in pixels).
     const int layout[] = {20, 40, 50, 50, 120, 50, 60, 25};
     const Case cases[] = {{1588, true, false}, {1012, false, false}, {700, false, true}};
     for (const Case& c : cases) {
