@@ -257,24 +257,53 @@ uint32_t DemoExchange::TokenOf(int market, const std::string& symbol, const std:
 
 std::optional<DemoFeed::Quote> DemoExchange::LastBroadcast(int market, uint32_t token) const
 {
+    return LastBroadcast(market, token, DemoFeed::kRegularLot, 0);
+}
+
+std::optional<DemoFeed::Quote> DemoExchange::LastBroadcast(int market, uint32_t token, int16_t book, uint16_t auction) const
+{
     if (!Listed(market, token))
         return std::nullopt;
     std::lock_guard lock(m_marketMutex);
     if (m_stream)
-        if (const DemoFeed::Quote* q = m_stream->Find(market, token))
+        if (const DemoFeed::Quote* q = m_stream->Find(market, token, book, auction))
             return *q;
-    return answers::QuietQuote(market, token);
+    // An auction is only the auctions the market holds.
+    if (book == DemoFeed::kAuction)
+        return std::nullopt;
+    return answers::QuietQuote(market, token, book, auction);
+}
+
+std::vector<Auction> DemoExchange::LiveAuctions() const
+{
+    std::vector<Auction> out;
+    std::lock_guard lock(m_marketMutex);
+    if (!m_stream)
+        return out;
+    for (const DemoFeed::Quote& b : m_stream->OtherBooks(0)) {
+        if (b.book != DemoFeed::kAuction)
+            continue;
+        Auction a = DemoFeed::AuctionOf(b);
+        for (const auto& [name, token] : m_symbols[0])
+            if (token == b.token) {
+                a.symbol = name.first;
+                a.series = name.second;
+            }
+        out.push_back(a);
+    }
+    return out;
 }
 
 void DemoExchange::InstallMarketAnswers()
 {
     // Every answer about a security's market is the figures of the last round broadcast.
-    m_marketInquiry.SetSource([this](int market, uint32_t token) -> std::optional<MarketQuote> {
-        auto q = LastBroadcast(market, token);
+    // Those that name a market type answer from its book.
+    m_marketInquiry.SetSource([this](int market, uint32_t token, uint16_t type) -> std::optional<MarketQuote> {
+        auto q = LastBroadcast(market, token, answers::BookOfMarketType(type), 0);
         return q ? std::optional(answers::MarketInquiryOf(*q)) : std::nullopt;
     });
-    m_feed.SetSource([this](int market, int32_t token) -> std::optional<SnapshotQuote> {
-        auto q = LastBroadcast(market, uint32_t(token));
+    m_feed.SetSource([this](int market, int32_t token, int16_t type) -> std::optional<SnapshotQuote> {
+        auto q = LastBroadcast(market, uint32_t(token), answers::BookOfMarketType(type), 0);
         return q ? std::optional(answers::SnapshotOf(*q)) : std::nullopt;
     });
     m_depth.SetSource([this](int market, uint32_t token, int16_t book, uint16_t auction) -> std::optional<DepthBook> {
@@ -303,8 +332,8 @@ void DemoExchange::InstallMarketAnswers()
         return m;
     });
     SecuritiesService::Sources sources;
-    sources.snapQuote = [this](int market, int32_t token) -> std::optional<HostSnapQuote> {
-        auto q = LastBroadcast(market, uint32_t(token));
+    sources.snapQuote = [this](int market, int32_t token, int16_t type) -> std::optional<HostSnapQuote> {
+        auto q = LastBroadcast(market, uint32_t(token), answers::BookOfMarketType(type), 0);
         return q ? std::optional(answers::SnapQuoteOf(*q)) : std::nullopt;
     };
     sources.active = [this](int market) -> std::optional<std::vector<HostActiveSecurity>> {
@@ -334,65 +363,35 @@ void DemoExchange::InstallMarketAnswers()
         return answers::MovementOf(*q, open);
     };
     m_securities.SetSources(std::move(sources));
+    // The auction inquiry lists the auctions the stream broadcasts.
+    m_auctions.SetSource([this] { return LiveAuctions(); });
     // Once a market's message area is down, every index's day so far.
     m_download->SetFollowUp([this](int) { return IndexCourse(); });
 }
 
 std::optional<DemoExchange::LiveBook> DemoExchange::BookOf(int market, uint32_t token, int16_t book, uint16_t auction) const
 {
-    // The capital market's auction orders are other members'.
-    constexpr uint32_t kAuctionTrader = 7101;
     if (!Listed(market, token) || book < 1 || book > 7)
         return std::nullopt;
     LiveBook b;
-    if (book == 1) {
-        auto q = LastBroadcast(market, token);
-        if (!q)
-            return std::nullopt;
-        b.orders = answers::OrdersOf(*q);
-        b.figures = answers::FiguresOf(*q);
-        b.depth = DemoFeed::BookOf(*q, q->lastTime);
+    if (market == 1 && book != DemoFeed::kRegularLot) {
+        // The lending market's other books are the member's orders resting in them; nothing
+        // trades there, and nothing of them is broadcast.
+        if (m_orders)
+            for (const DemoOrderService::RestingOrder& o : m_orders->Resting(token, book))
+                b.orders.push_back({o.side, o.trader, uint32_t(o.quantity), o.price, 0, 0});
+        b.figures.netChange = ' ';
+        b.depth = answers::DepthOfOrders(token, book, auction, b.orders);
         return b;
     }
-    if (market == 0 && book == 7) {
-        bool found = false;
-        for (const Auction& a : m_auctions.Auctions()) {
-            if (uint32_t(uint16_t(a.token)) != token || a.auctionNo != auction)
-                continue;
-            found = true;
-            if (a.buyQty > 0)
-                b.orders.push_back({1, kAuctionTrader, a.buyQty, a.buyPrice, 0, 0});
-            if (a.sellQty > 0)
-                b.orders.push_back({2, kAuctionTrader, a.sellQty, a.sellPrice, 0, 0});
-            b.figures.auctionStatus = uint16_t(a.status);
-            b.figures.initiatorSide = a.initiator;
-            b.figures.initiatorPrice = uint32_t(a.initiator == 1 ? a.buyPrice : a.sellPrice);
-            b.figures.initiatorQty = a.initiator == 1 ? a.buyQty : a.sellQty;
-            b.figures.auctionPrice = uint32_t(a.price);
-            b.figures.auctionQty = a.qty;
-            break;
-        }
-        if (!found)
-            return std::nullopt;
-    } else if (market == 0 && book == 5) {
-        // Other members' odd-lot orders rest at the regular lot's best two prices of each side,
-        // so they move with the market the stream broadcasts.
-        constexpr uint32_t kOddLotTrader = 7201;
-        if (auto q = LastBroadcast(market, token))
-            for (int side = 1; side <= 2; ++side)
-                for (int l = 0; l < 2; ++l) {
-                    const FeedLevel& level = side == 1 ? q->buy[l] : q->sell[l];
-                    if (level.price > 0 && level.quantity > 0)
-                        b.orders.push_back({int16_t(side), kOddLotTrader + uint32_t(2 * side + l), uint32_t(1 + level.quantity % 49),
-                                            level.price, 0, 0});
-                }
-    } else if (market == 1 && m_orders) {
-        for (const DemoOrderService::RestingOrder& o : m_orders->Resting(token, book))
-            b.orders.push_back({o.side, o.trader, uint32_t(o.quantity), o.price, 0, 0});
-    }
-    // Nothing trades in these books here: their depth is their orders alone.
-    b.figures.netChange = ' ';
-    b.depth = answers::DepthOfOrders(token, book, auction, b.orders);
+    // Every other book is the book the stream last broadcast (a book the security does not have
+    // is empty, an auction the market does not hold is none).
+    auto q = LastBroadcast(market, token, book, auction);
+    if (!q)
+        return std::nullopt;
+    b.orders = answers::OrdersOf(*q);
+    b.figures = answers::FiguresOf(*q);
+    b.depth = DemoFeed::BookOf(*q);
     return b;
 }
 
@@ -437,7 +436,10 @@ bool DemoExchange::Start()
     if (m_options.feedPeriodMs > 0 && m_broadcastPort && !m_streamThread.joinable()) {
         {
             std::lock_guard lock(m_marketMutex);
-            m_stream = std::make_unique<DemoFeed>(m_streamTokens);
+            m_stream = std::make_unique<DemoFeed>(m_streamTokens, 48, DemoFeed::BookPlan{});
+            for (int m = 0; m < 2; ++m)
+                for (const auto& [name, token] : m_symbols[m])
+                    m_stream->SetName(m, token, name.first, name.second);
             if (m_orders) {
                 m_stream->SetBookSource([this](uint32_t token, FeedBook& book) { return m_orders->Book(token, book); });
                 // Every lending security with a book is broadcast, moved by the feed or not.

@@ -119,6 +119,11 @@ public:
     // A security's figures as the stream last broadcast them (a listed security the stream does
     // not follow: yesterday's close alone); nullopt for a token the market does not list.
     std::optional<DemoFeed::Quote> LastBroadcast(int market, uint32_t token) const;
+    // One book of a security as the stream last broadcast it: a book the security does not have
+    // is empty; nullopt for a token the market does not list, or an auction it does not hold.
+    std::optional<DemoFeed::Quote> LastBroadcast(int market, uint32_t token, int16_t book, uint16_t auction) const;
+    // The auctions the stream broadcasts, under the names the market lists their securities by.
+    std::vector<Auction> LiveAuctions() const;
     // The token of a listed symbol and series (an empty series: the symbol's one listing); 0 when
     // the market lists none.
     uint32_t TokenOf(int market, const std::string& symbol, const std::string& series) const;
@@ -175,11 +180,10 @@ private:
         MarketByOrderService::Figures figures;
         DepthBook depth;
     };
-    // The regular lot is the book last broadcast; the lending market's other books are the
-    // orders resting in them; the capital market's auction book is the auction of that number
-    // the auction inquiry lists, its odd lot other members' orders at the regular lot's best two
-    // prices of each side, its other books are empty. nullopt: a security or auction the market
-    // does not have.
+    // The books the stream broadcasts (the regular lots, the capital market's odd lots,
+    // retail-debt books and auctions) as last broadcast; the lending market's other books are
+    // the member's orders resting in them; a book a security does not have is empty. nullopt: a
+    // security or auction the market does not have.
     std::optional<LiveBook> BookOf(int market, uint32_t token, int16_t book, uint16_t auction) const;
 
     void RunStream();

@@ -8,9 +8,11 @@
 // both markets' logon for the demo users printed at start, with a local-database update of
 // demo securities and participants, and message-area downloads with a few demo messages.
 // It streams market data for the first demo securities of both markets: market watch
-// updates, best prices, depth with the order book, trade tickers and index values, one round
-// every --feed milliseconds (default 1000; 0 sends none) for the first --feed-securities
-// securities of each market (default 5, at most 50). House orders rest on both sides of the
+// updates, best prices, depth with the order book, trade tickers, index values and the
+// auctions' records and status, one round every --feed milliseconds (default 1000; 0 sends
+// none) for the first --feed-securities securities of each market (default 5, at most 50) and
+// their books (the first capital-market securities also have odd lots, a retail-debt book and
+// auctions, each with its own orders and trades). House orders rest on both sides of the
 // first five lending securities (buy 30 at 100.00, sell 30 at 100.50): a member's lending
 // order is confirmed, trades against the resting orders it crosses (an order of the same user
 // under self-trade prevention) and leaves the rest outstanding; a house order that traded comes
