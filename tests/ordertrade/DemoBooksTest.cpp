@@ -239,7 +239,8 @@ TEST_F(DemoBooksTest, TheCapitalMarketBroadcastsEachFurtherBookAndTheLendingMark
         cm.insert(key);
     for (const auto& [key, m] : round[kLending].depth)
         lending.insert(key);
-    const std::set<BookKey> further = {{1, 5, 0}, {2, 5, 0}, {3, 5, 0}, {1, 6, 0}, {1, 7, 1}, {1, 7, 2}, {2, 7, 3}};
+    const std::set<BookKey> further = {{1, 5, 0}, {2, 5, 0}, {3, 5, 0}, {1, 6, 0}, {1, 7, 1}, {1, 7, 2},
+                                       {2, 7, 3}, {2, 7, 4}, {2, 7, 5}, {3, 7, 6}, {3, 7, 7}};
     for (const BookKey& key : further)
         EXPECT_EQ(cm.count(key), 1u) << "token " << std::get<0>(key) << " book " << std::get<1>(key) << " auction " << std::get<2>(key);
     for (uint32_t token = 1; token <= 5; ++token)
@@ -425,9 +426,9 @@ TEST_F(DemoBooksTest, TheAuctionInquiryListsTheAuctionsTheRoundBroadcast)
     ask[52] = ' ';
     const Bytes page = Ask(kCM, ask, 1091);
     ASSERT_FALSE(page.empty());
-    ASSERT_EQ(Read(page).U16(38), 3);
-    ASSERT_EQ(round[kCM].auctionRecords.size(), 3u);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(Read(page).U16(38), 5) << "a full first page";
+    ASSERT_EQ(round[kCM].auctionRecords.size(), 7u);
+    for (int i = 0; i < 5; ++i) {
         const size_t r = 40 + 34 * size_t(i);
         const Bytes listed(page.begin() + std::ptrdiff_t(r), page.begin() + std::ptrdiff_t(r + 34));
         const Bytes& record = round[kCM].auctionRecords[size_t(i)];
@@ -455,7 +456,10 @@ TEST_F(DemoBooksTest, TheAuctionInquiryListsTheAuctionsTheRoundBroadcast)
     // An auction the market does not hold is refused.
     const Bytes none = Ask(kCM, DepthRequest(1010, 1, 7, 3), 1011);
     ASSERT_FALSE(none.empty());
-    EXPECT_EQ(hostmsg::GetErrorCode(none.data()), 16279);
+    EXPECT_EQ(hostmsg::GetErrorCode(none.data()), 16279) << "auction 3 is DEMO00002's";
+    const Bytes beyond = Ask(kCM, DepthRequest(1010, 3, 7, 8), 1011);
+    ASSERT_FALSE(beyond.empty());
+    EXPECT_EQ(hostmsg::GetErrorCode(beyond.data()), 16279);
 }
 
 // Round after round: every book's traded quantity grows by exactly the trades the tickers gave it
@@ -467,6 +471,7 @@ TEST(DemoBooksFeedTest, TickersAndAuctionStatusFollowEachBooksOwnTrades)
     DemoFeed feed(std::vector<std::vector<uint32_t>>{{1, 2, 3, 4}, {150001}}, 48, DemoFeed::BookPlan{});
     feed.SetName(0, 1, "DEMO00001", "EQ");
     feed.SetName(0, 2, "DEMO00002", "EQ");
+    feed.SetName(0, 3, "DEMO00003", "EQ");
     feed.Open(day + 10 * 3600);
     std::map<std::pair<uint32_t, int16_t>, int64_t> traded; // token, market type
     const auto tradedNow = [&] {
@@ -504,7 +509,7 @@ TEST(DemoBooksFeedTest, TickersAndAuctionStatusFollowEachBooksOwnTrades)
                 letters[Read(m).U16(50)] = char(m[52]);
                 const std::string name(reinterpret_cast<const char*>(m.data() + 38), 12);
                 const uint16_t number = Read(m).U16(50);
-                EXPECT_EQ(name, number == 3 ? "DEMO00002 EQ" : "DEMO00001 EQ") << "auction " << number;
+                EXPECT_EQ(name, number <= 2 ? "DEMO00001 EQ" : number <= 5 ? "DEMO00002 EQ" : "DEMO00003 EQ") << "auction " << number;
             }
         }
         const auto now = tradedNow();

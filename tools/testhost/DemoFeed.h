@@ -129,8 +129,9 @@ public:
     {
         size_t oddLots = 3;     // the first this many have an odd lot
         size_t retailDebts = 1; // and a retail-debt book
-        // (place, auction number): two auctions of the first security, one of the second.
-        std::vector<std::pair<size_t, uint16_t>> auctions{{0, 1}, {0, 2}, {1, 3}};
+        // (place, auction number): two auctions of the first security, three of the second, two
+        // of the third; seven in all, a full page of the auction inquiry and a second one.
+        std::vector<std::pair<size_t, uint16_t>> auctions{{0, 1}, {0, 2}, {1, 3}, {1, 4}, {1, 5}, {2, 6}, {2, 7}};
     };
 
     // One of the first orders of a side, as the depth broadcast lists them.
