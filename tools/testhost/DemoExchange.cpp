@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -205,8 +206,11 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
         told.trades = &m_trades;
         m_orders = std::make_unique<DemoOrderService>(m_lending, options.house, told);
         m_orders->Install(m_host);
-        // A changed book is broadcast at once, not at the next round's time.
+        // The day is written before the answers go out; a changed book is broadcast at once,
+        // not at the next round's time.
+        m_orders->SetNewsHeld(!options.dayFolder.empty());
         m_orders->SetBookListener([this](uint32_t token) {
+            SaveDay();
             {
                 std::lock_guard lock(m_streamMutex);
                 m_newBooks.push_back(token);
@@ -219,6 +223,90 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
         InstallMarketAnswers();
     m_host.SetBroadcastGroup(options.group);
     m_host.SetReplyDelay(options.replyDelayMs);
+    CarryOnTheDay();
+}
+
+namespace {
+
+// The form of the day's file; a file of another form is not read.
+constexpr int64_t kDayVersion = 1;
+
+} // namespace
+
+void DemoExchange::CarryOnTheDay()
+{
+    if (m_options.dayFolder.empty())
+        return;
+    const std::optional<std::string> text = day::ReadWhole(m_options.dayFolder + "/" + kDayFile);
+    if (!text)
+        return;
+    day::Reader in(*text);
+    int64_t reached = 0;
+    int64_t shape[5] = {};
+    if (!in.Tag("kovazora-demo-day") || !in.Int(shape[0], kDayVersion, kDayVersion) || !in.Int(reached, 1, day::kU32Max))
+        return;
+    for (int i = 1; i < 5; ++i)
+        if (!in.Int(shape[i], 0, day::kI32Max))
+            return;
+    // A day of other markets, securities or services is not this exchange's.
+    const bool stream = m_options.feedPeriodMs > 0, orders = m_orders != nullptr;
+    if (shape[1] != m_options.markets || shape[2] != m_options.securities || shape[3] != (stream ? m_options.feedSecurities : 0) ||
+        shape[4] != (orders ? 1 : 0))
+        return;
+    // Another calendar day starts afresh.
+    if (democlock::Midnight(uint32_t(reached)) != democlock::Midnight(logon::HostNow()))
+        return;
+    std::unique_ptr<DemoFeed> feed;
+    if (stream) {
+        feed = std::make_unique<DemoFeed>(m_streamTokens, 48, DemoFeed::BookPlan{});
+        if (!feed->Load(in))
+            return;
+    }
+    if (orders && !m_orders->Load(in))
+        return;
+    // The clock goes on from the moment the day reached, never back before it.
+    if (m_options.sessionClock && logon::HostNow() < uint32_t(reached))
+        logon::SetHostClockOffset(reached - int64_t(logon::MachineHostNow()));
+    m_carriedFeed = std::move(feed);
+    m_dayCarried = true;
+}
+
+bool DemoExchange::SaveDay()
+{
+    std::lock_guard market(m_marketMutex);
+    return SaveDayLocked();
+}
+
+bool DemoExchange::SaveDayLocked()
+{
+    if (m_options.dayFolder.empty())
+        return false;
+    const bool stream = m_options.feedPeriodMs > 0;
+    // Before the stream's day is made there is no day to keep.
+    if (stream && !m_stream)
+        return false;
+    std::lock_guard lock(m_saveMutex);
+    day::Writer out;
+    out.Tag("kovazora-demo-day").Int(kDayVersion).Int(std::max(logon::HostNow(), m_stream ? m_stream->LastTime() : 0u));
+    out.Int(m_options.markets).Int(m_options.securities).Int(stream ? m_options.feedSecurities : 0).Int(m_orders ? 1 : 0).Line();
+    if (m_stream)
+        m_stream->Save(out);
+    if (m_orders)
+        m_orders->Save(out);
+    out.Tag("end-day").Line();
+    const bool written = day::WriteWhole(m_options.dayFolder + "/" + kDayFile, out.Str());
+    if (!written && !m_saveFailed)
+        std::fprintf(stderr, "demo exchange: the day cannot be written into %s\n", m_options.dayFolder.c_str());
+    m_saveFailed = !written;
+    return written;
+}
+
+void DemoExchange::SendHeldNews()
+{
+    if (!m_orders)
+        return;
+    for (const Bytes& m : m_orders->TakeNews())
+        m_host.SendMessage(1, m);
 }
 
 DemoExchange::~DemoExchange()
@@ -436,7 +524,8 @@ bool DemoExchange::Start()
     if (m_options.feedPeriodMs > 0 && m_broadcastPort && !m_streamThread.joinable()) {
         {
             std::lock_guard lock(m_marketMutex);
-            m_stream = std::make_unique<DemoFeed>(m_streamTokens, 48, DemoFeed::BookPlan{});
+            const bool carried = m_carriedFeed != nullptr;
+            m_stream = carried ? std::move(m_carriedFeed) : std::make_unique<DemoFeed>(m_streamTokens, 48, DemoFeed::BookPlan{});
             for (int m = 0; m < 2; ++m)
                 for (const auto& [name, token] : m_symbols[m])
                     m_stream->SetName(m, token, name.first, name.second);
@@ -448,7 +537,12 @@ bool DemoExchange::Start()
                     if (m_orders->Book(uint32_t(s.token), book))
                         m_stream->Track(1, uint32_t(s.token));
             }
-            m_stream->Open(logon::HostNow());
+            // A day carried on goes on from where it was; a new one makes its morning up.
+            if (carried)
+                m_stream->Resume(logon::HostNow());
+            else
+                m_stream->Open(logon::HostNow());
+            SaveDayLocked();
         }
         m_streamStop = false;
         m_streamThread = std::thread([this] { RunStream(); });
@@ -473,14 +567,19 @@ DemoExchange::Options DemoExchange::AsRunShStarts()
 
 void DemoExchange::BroadcastRound(const std::vector<uint32_t>& newBooks)
 {
-    std::lock_guard market(m_marketMutex);
-    for (uint32_t token : newBooks)
-        m_stream->Track(1, token);
-    const uint32_t now = logon::HostNow();
-    m_stream->Step(now);
-    for (int m = 0; m < m_options.markets && m < 2; ++m)
-        for (const auto& datagram : DemoFeed::Datagrams(m_stream->Messages(m, now)))
-            Broadcast(m, datagram);
+    {
+        std::lock_guard market(m_marketMutex);
+        for (uint32_t token : newBooks)
+            m_stream->Track(1, token);
+        const uint32_t now = logon::HostNow();
+        m_stream->Step(now);
+        for (int m = 0; m < m_options.markets && m < 2; ++m)
+            for (const auto& datagram : DemoFeed::Datagrams(m_stream->Messages(m, now)))
+                Broadcast(m, datagram);
+        SaveDayLocked();
+    }
+    // The member hears of the round's trades once the day that holds them is written.
+    SendHeldNews();
 }
 
 void DemoExchange::RunStream()
@@ -544,6 +643,8 @@ void DemoExchange::Stop()
     m_streamWake.notify_all();
     if (m_streamThread.joinable())
         m_streamThread.join();
+    // The day as the exchange leaves it.
+    SaveDay();
     m_host.Stop();
 }
 

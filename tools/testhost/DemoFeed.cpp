@@ -9,7 +9,9 @@
 #include "hostcomm/HostMessage.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
+#include <sstream>
 
 namespace testhost {
 
@@ -233,6 +235,23 @@ void DemoFeed::Open(uint32_t now)
             MoveOtherBooks(m, t);
         }
         MoveIndices(t);
+        m_last = t;
+    }
+    m_last = std::max(m_last, now);
+    m_statusChanged.clear();
+}
+
+void DemoFeed::Resume(uint32_t now)
+{
+    // The minutes since the day was written, a minute a round, as the morning was made up.
+    for (uint32_t t = m_last - m_last % 60 + 60; m_last != 0 && t + 60 <= now; t += 60) {
+        for (int m = 0; m < 2; ++m) {
+            for (size_t i = 0; i < m_quotes[m].size(); ++i)
+                Advance(m_quotes[m][i], m_seenTraded[m][i], t);
+            MoveOtherBooks(m, t);
+        }
+        MoveIndices(t);
+        m_last = t;
     }
     m_statusChanged.clear();
 }
@@ -271,6 +290,7 @@ const DemoFeed::Quote* DemoFeed::Find(int market, uint32_t token, int16_t book, 
 void DemoFeed::Step(uint32_t now)
 {
     ++m_round;
+    m_last = std::max(m_last, now);
     m_statusChanged.clear();
     for (int m = 0; m < 2; ++m) {
         for (size_t i = 0; i < m_quotes[m].size(); ++i)
@@ -684,6 +704,238 @@ std::vector<std::vector<Bytes>> DemoFeed::Datagrams(const std::vector<Bytes>& me
         used += PacketCost(m);
     }
     return out;
+}
+
+} // namespace testhost
+
+// --- The day as a file ----------------------------------------------------------------------
+
+namespace testhost {
+
+namespace {
+
+using day::kI32Max;
+using day::kI32Min;
+using day::kI64Max;
+using day::kI64Min;
+using day::kU32Max;
+
+void WriteLevel(day::Writer& out, const FeedLevel& l) { out.Int(l.price).Int(l.quantity).Int(l.orders); }
+
+bool ReadLevel(day::Reader& in, FeedLevel& l)
+{
+    return in.Number(l.price, kI32Min, kI32Max) && in.Number(l.quantity, kI64Min, kI64Max) && in.Number(l.orders, -32768, 32767);
+}
+
+void WriteOrders(day::Writer& out, const std::vector<FeedOrder>& orders)
+{
+    out.Int(int64_t(orders.size()));
+    for (const FeedOrder& o : orders)
+        out.Int(o.trader).Int(o.quantity).Int(o.price);
+}
+
+bool ReadOrders(day::Reader& in, std::vector<FeedOrder>& orders)
+{
+    std::size_t n = 0;
+    if (!in.Count(n))
+        return false;
+    orders.assign(n, FeedOrder{});
+    for (FeedOrder& o : orders)
+        if (!in.Number(o.trader, 0, kU32Max) || !in.Number(o.quantity, kI64Min, kI64Max) || !in.Number(o.price, kI32Min, kI32Max))
+            return false;
+    return true;
+}
+
+void WriteFigures(day::Writer& out, const IndexFigures& f)
+{
+    out.Text(f.name).Int(f.current).Int(f.high).Int(f.low).Int(f.open).Int(f.prevClose).Int(f.percentChange);
+    out.Int(f.week52High).Int(f.week52Low).Int(f.upMoves).Int(f.downMoves).Real(f.marketCap).Int(uint8_t(f.indicator));
+}
+
+bool ReadFigures(day::Reader& in, IndexFigures& f)
+{
+    int64_t indicator = 0;
+    const bool ok = in.Text(f.name, 64) && in.Number(f.current, kI32Min, kI32Max) && in.Number(f.high, kI32Min, kI32Max) &&
+                    in.Number(f.low, kI32Min, kI32Max) && in.Number(f.open, kI32Min, kI32Max) &&
+                    in.Number(f.prevClose, kI32Min, kI32Max) && in.Number(f.percentChange, kI32Min, kI32Max) &&
+                    in.Number(f.week52High, kI32Min, kI32Max) && in.Number(f.week52Low, kI32Min, kI32Max) &&
+                    in.Number(f.upMoves, kI32Min, kI32Max) && in.Number(f.downMoves, kI32Min, kI32Max) && in.Real(f.marketCap) &&
+                    in.Int(indicator, 0, 255);
+    f.indicator = char(indicator);
+    return ok;
+}
+
+void WriteQuote(day::Writer& out, const DemoFeed::Quote& q)
+{
+    out.Tag("book").Int(q.market).Int(q.token).Int(q.book).Int(q.auction);
+    out.Int(q.close).Int(q.open).Int(q.high).Int(q.low).Int(q.last).Int(q.lastQty).Int(q.traded).Int(q.indicator);
+    for (const FeedLevel& l : q.buy)
+        WriteLevel(out, l);
+    for (const FeedLevel& l : q.sell)
+        WriteLevel(out, l);
+    out.Int(q.lastTime).Int(q.trades).Real(q.value).Int(q.quiet ? 1 : 0);
+    out.Int(int64_t(q.course.size()));
+    for (const DemoFeed::Interval& i : q.course)
+        out.Real(i.borrowQty).Real(i.lendQty).Real(i.tradedQty).Int(i.high).Int(i.low);
+    WriteOrders(out, q.bookOrders[0]);
+    WriteOrders(out, q.bookOrders[1]);
+    const DemoFeed::AuctionLine& a = q.auctionLine;
+    out.Int(a.status).Int(a.initiator).Int(a.initiatorPrice).Int(a.initiatorQty).Int(a.price).Int(a.qty).Line();
+}
+
+bool ReadQuote(day::Reader& in, DemoFeed::Quote& q)
+{
+    int64_t quiet = 0;
+    bool ok = in.Tag("book") && in.Number(q.market, 0, 1) && in.Number(q.token, 0, kU32Max) && in.Number(q.book, 1, 7) &&
+              in.Number(q.auction, 0, 65535) && in.Number(q.close, kI32Min, kI32Max) && in.Number(q.open, kI32Min, kI32Max) &&
+              in.Number(q.high, kI32Min, kI32Max) && in.Number(q.low, kI32Min, kI32Max) && in.Number(q.last, kI32Min, kI32Max) &&
+              in.Number(q.lastQty, kI32Min, kI32Max) && in.Number(q.traded, kI64Min, kI64Max) && in.Number(q.indicator, 0, 255);
+    for (FeedLevel& l : q.buy)
+        ok = ok && ReadLevel(in, l);
+    for (FeedLevel& l : q.sell)
+        ok = ok && ReadLevel(in, l);
+    ok = ok && in.Number(q.lastTime, 0, kU32Max) && in.Number(q.trades, kI64Min, kI64Max) && in.Real(q.value) && in.Int(quiet, 0, 1);
+    q.quiet = quiet != 0;
+    std::size_t intervals = 0;
+    ok = ok && in.Count(intervals);
+    if (!ok)
+        return false;
+    q.course.assign(intervals, DemoFeed::Interval{});
+    for (DemoFeed::Interval& i : q.course)
+        if (!in.Real(i.borrowQty) || !in.Real(i.lendQty) || !in.Real(i.tradedQty) || !in.Number(i.high, kI32Min, kI32Max) ||
+            !in.Number(i.low, kI32Min, kI32Max))
+            return false;
+    DemoFeed::AuctionLine& a = q.auctionLine;
+    return ReadOrders(in, q.bookOrders[0]) && ReadOrders(in, q.bookOrders[1]) && in.Number(a.status, 0, 65535) &&
+           in.Number(a.initiator, 0, 65535) && in.Number(a.initiatorPrice, kI32Min, kI32Max) &&
+           in.Number(a.initiatorQty, 0, kU32Max) && in.Number(a.price, kI32Min, kI32Max) && in.Number(a.qty, 0, kU32Max);
+}
+
+template <class Engine>
+std::string EngineState(const Engine& e)
+{
+    std::ostringstream s;
+    s << e;
+    return s.str();
+}
+
+template <class Engine>
+bool ReadEngine(day::Reader& in, Engine& e)
+{
+    std::string state;
+    if (!in.Text(state, 64 * 1024))
+        return false;
+    std::istringstream s(state);
+    Engine read;
+    s >> read;
+    if (s.fail())
+        return false;
+    e = read;
+    return true;
+}
+
+// The books of two feeds are the same books: the same securities, books and auctions in order.
+bool SameBooks(const std::vector<DemoFeed::Quote>& a, const std::vector<DemoFeed::Quote>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].market != b[i].market || a[i].token != b[i].token || a[i].book != b[i].book || a[i].auction != b[i].auction)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void DemoFeed::Save(day::Writer& out) const
+{
+    out.Tag("feed").Int(m_open).Int(m_last).Int(m_round).Line();
+    out.Text(EngineState(m_random)).Line().Text(EngineState(m_bookRandom)).Line();
+    for (int m = 0; m < 2; ++m) {
+        out.Tag("market").Int(m).Int(int64_t(m_quotes[m].size())).Int(int64_t(m_others[m].size())).Line();
+        for (size_t i = 0; i < m_quotes[m].size(); ++i) {
+            WriteQuote(out, m_quotes[m][i]);
+            out.Int(m_seenTraded[m][i]).Line();
+        }
+        for (const Quote& b : m_others[m])
+            WriteQuote(out, b);
+    }
+    out.Tag("indices").Int(int64_t(m_indices.size())).Line();
+    for (const Index& i : m_indices) {
+        WriteFigures(out, i.figures);
+        out.Int(int64_t(i.points.size())).Line();
+        for (size_t k = 0; k < i.points.size() && k < i.minutes.size(); ++k) {
+            out.Int(i.points[k].first).Int(i.points[k].second);
+            WriteFigures(out, i.minutes[k]);
+            out.Line();
+        }
+    }
+    out.Tag("end-feed").Line();
+}
+
+bool DemoFeed::Load(day::Reader& in)
+{
+    int64_t open = 0, last = 0, round = 0;
+    if (!in.Tag("feed") || !in.Int(open, 0, kU32Max) || !in.Int(last, 0, kU32Max) || !in.Int(round, 0, kI32Max))
+        return false;
+    std::mt19937 random = m_random, bookRandom = m_bookRandom;
+    if (!ReadEngine(in, random) || !ReadEngine(in, bookRandom))
+        return false;
+    std::vector<Quote> quotes[2], others[2];
+    std::vector<int64_t> seen[2];
+    for (int m = 0; m < 2; ++m) {
+        int64_t market = 0;
+        std::size_t regular = 0, further = 0;
+        if (!in.Tag("market") || !in.Int(market, m, m) || !in.Count(regular) || !in.Count(further))
+            return false;
+        quotes[m].resize(regular);
+        seen[m].resize(regular);
+        for (size_t i = 0; i < regular; ++i)
+            if (!ReadQuote(in, quotes[m][i]) || !in.Number(seen[m][i], kI64Min, kI64Max))
+                return false;
+        others[m].resize(further);
+        for (Quote& b : others[m])
+            if (!ReadQuote(in, b))
+                return false;
+    }
+    // The books the feed was made with, and those it tracked since (lending securities whose
+    // book came to life): the saved day's regular lots start with the same securities.
+    for (int m = 0; m < 2; ++m) {
+        if (quotes[m].size() < m_quotes[m].size() ||
+            !SameBooks(m_quotes[m], std::vector<Quote>(quotes[m].begin(), quotes[m].begin() + std::ptrdiff_t(m_quotes[m].size()))) ||
+            !SameBooks(m_others[m], others[m]))
+            return false;
+    }
+    std::size_t count = 0;
+    if (!in.Tag("indices") || !in.Count(count) || count != m_indices.size())
+        return false;
+    std::vector<Index> indices(count);
+    for (Index& i : indices) {
+        std::size_t points = 0;
+        if (!ReadFigures(in, i.figures) || !in.Count(points))
+            return false;
+        i.points.resize(points);
+        i.minutes.resize(points);
+        for (size_t k = 0; k < points; ++k)
+            if (!in.Number(i.points[k].first, 0, kU32Max) || !in.Number(i.points[k].second, kI32Min, kI32Max) ||
+                !ReadFigures(in, i.minutes[k]))
+                return false;
+    }
+    if (!in.Tag("end-feed"))
+        return false;
+    for (int m = 0; m < 2; ++m) {
+        m_quotes[m] = std::move(quotes[m]);
+        m_seenTraded[m] = std::move(seen[m]);
+        m_others[m] = std::move(others[m]);
+    }
+    m_indices = std::move(indices);
+    m_open = uint32_t(open);
+    m_last = uint32_t(last);
+    m_round = int(round);
+    m_random = random;
+    m_bookRandom = bookRandom;
+    m_statusChanged.clear();
+    return true;
 }
 
 } // namespace testhost

@@ -15,6 +15,7 @@
 // (made up for the time before the demo started), so that the windows that show a day's course
 // and the host's answers read the same figures the broadcasts carried.
 #include "AuctionService.h"
+#include "DemoDay.h"
 #include "DepthService.h"
 #include "TestHost.h"
 #include "TickerFeed.h"
@@ -155,6 +156,16 @@ public:
     // One round at host time `now`: every security's prices move and the round's trades join
     // the day's course (0: outside any day, nothing is kept).
     void Step(uint32_t now = 0);
+    // The day kept since it was written (Save) carried on to `now`: the minutes it missed made
+    // up one by one as Open makes up the morning.
+    void Resume(uint32_t now);
+    // The host time the feed's day reached (the last round, or the last minute made up).
+    uint32_t LastTime() const { return m_last; }
+    // The whole day the feed keeps (every book with its orders and course, every index, the
+    // state of its random sequences), to be read back by Load into a feed made with the same
+    // tokens and plan; false when what is read is not such a day (the feed is then unchanged).
+    void Save(day::Writer& out) const;
+    bool Load(day::Reader& in);
     // Follows a security the feed does not move from now on (its book and trades only).
     void Track(int market, uint32_t token);
     // The security's regular lot as last broadcast; null when the feed does not follow it.
@@ -218,6 +229,7 @@ private:
     std::vector<Index> m_indices;
     std::map<std::pair<int, uint32_t>, std::pair<std::string, std::string>> m_names;
     uint32_t m_open = 0;
+    uint32_t m_last = 0;
     BookSource m_books;
     std::mt19937 m_random;
     // The further books draw from their own sequence, so that the regular lots move as they
