@@ -276,6 +276,53 @@ TEST_F(Writes, ADamagedCommonDatabaseIsNamedAtLogonAndKeptWithItsLog)
     EXPECT_EQ(ModeOf(DbFolder() + QStringLiteral("/User1001")), QStringLiteral("0700"));
 }
 
+// The same damaged common database with its write-ahead log, but the log's index gone (as a copy
+// or a tidy-up leaves it) and no temporary folder for the terminal (TMPDIR names a folder that
+// does not exist). The file is checked with its log all the same, without a copy anywhere: the
+// logon names it as damaged before the sign-on is sent, and the file and its log stay as they
+// were, with no index made beside them.
+TEST_F(Writes, ADamagedCommonDatabaseWithALogButNoIndexIsRefusedWithoutATemporaryFolder)
+{
+    StoryWorld& w = *m_pWorld;
+    const QString common = DbFolder() + QStringLiteral("/ComKovaZoraDB/ComKovaZoraDB.db");
+    ASSERT_TRUE(LeaveLogBeside(common, "UPDATE kz_keydefs SET def=def; UPDATE r10002 SET img=img")) << common.toStdString();
+    ASSERT_TRUE(QFile::remove(common + QStringLiteral("-shm")));
+    const qint64 pages = QFileInfo(common).size() / 4096;
+    ASSERT_GE(pages, 12);
+    ASSERT_TRUE(Overwrite(common, pages / 2, 4));
+    const QStringList before = FileAndLog(common);
+    ASSERT_EQ(before.value(2), QStringLiteral("-shm missing"));
+    ASSERT_NE(before.value(1), QStringLiteral("-wal missing"));
+    const QString cause = QStringLiteral("Local database ") + common + QStringLiteral(" is damaged (");
+    w.User().AddRule({cause, QStringLiteral("OK")});
+    const QByteArray temp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", "/nonexistent/kz-temp");
+    struct PutBack {
+        QByteArray value;
+        ~PutBack()
+        {
+            if (value.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", value);
+        }
+    } putBack{temp};
+
+    ASSERT_TRUE(w.TypeLogon(kCMDealer));
+    ASSERT_TRUE(ScriptedUser::WaitUntil(
+        [&] { return LogonStatus().startsWith(QStringLiteral("Local Database is damaged")) || StoryWorld::LoggedOn(0) || SignOnsReceived(w, 0) > 0; },
+        kStepMs))
+        << "status \"" << LogonStatus().toStdString() << "\"; " << w.Screen();
+    EXPECT_EQ(SignOnsReceived(w, 0), 0) << "nothing is sent while the database cannot be used";
+    EXPECT_FALSE(StoryWorld::LoggedOn(0));
+    EXPECT_TRUE(LogonStatus().startsWith(QStringLiteral("Local Database is damaged"))) << LogonStatus().toStdString();
+    EXPECT_EQ(w.User().CountBoxes(QStringLiteral("Error while opening  common database\n") + cause), 1)
+        << w.User().Transcript().toStdString();
+    EXPECT_TRUE(w.User().Unexpected().empty()) << w.User().Transcript().toStdString();
+    EXPECT_FALSE(w.AppLog().contains(QStringLiteral("not checked"))) << w.AppLog().toStdString();
+    EXPECT_EQ(FileAndLog(common), before) << "the damaged file and its log are kept, and no index is made beside them";
+}
+
 // The user's own database has been overwritten with noise while a write-ahead log lies beside
 // it. Opening it with a connection that writes would copy the log into it and delete the log:
 // the logon names it as damaged, ends, and leaves the file, its log and the log's index as they
