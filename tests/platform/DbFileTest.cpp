@@ -74,7 +74,7 @@ void DamagePage(const QString& path)
 
 // The file and the files SQLite keeps beside it, each as a digest of its bytes ("missing" where
 // there is none).
-QStringList FileAndLog(const QString& path)
+std::string FileAndLog(const QString& path)
 {
     QStringList out;
     for (const char* side : {"", "-wal", "-shm", "-journal"}) {
@@ -83,7 +83,7 @@ QStringList FileAndLog(const QString& path)
                    + (f.open(QIODevice::ReadOnly) ? QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex())
                                                   : QStringLiteral("missing"));
     }
-    return out;
+    return out.join(QStringLiteral(", ")).toStdString();
 }
 
 // A database as a program killed in its work leaves it: `fileRows` rows in the file, its last
@@ -232,7 +232,7 @@ TEST_F(DbFile, TheCheckReadsTheLogAndMakesNothingBesideTheFile)
         }
         if (c.damaged)
             DamagePage(path);
-        const QStringList before = FileAndLog(path);
+        const std::string before = FileAndLog(path);
         EXPECT_EQ(kz::dbfile::IsIntact(path), !c.damaged);
         EXPECT_EQ(FileAndLog(path), before);
     }
@@ -252,7 +252,7 @@ TEST_F(DbFile, ACopyTakesTheSourcesLogAndLeavesNothingBesideIt)
     } cases[] = {{"closed.db", 30}, {"log-only.db", 35}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QStringList before = FileAndLog(Path(c.name));
+        const std::string before = FileAndLog(Path(c.name));
         const QString copy = Path(c.name) + QStringLiteral(".copy");
         ASSERT_TRUE(kz::dbfile::Copy(Path(c.name), copy, false));
         EXPECT_EQ(FileAndLog(Path(c.name)), before);

@@ -150,7 +150,7 @@ TEST(EndingStory, SigtermWhileLoggedOnLogsOffKeepsEveryOrderAndTradeAndLeavesNoL
     EXPECT_TRUE(world.AppLog().contains(QStringLiteral("Signal 15 (SIGTERM): the program logs off and ends.")))
         << world.AppLog().toStdString();
     EXPECT_GE(DatabaseCount(world.Folder()), 2);
-    EXPECT_EQ(LogsBesideDatabases(world.Folder()), QStringList()) << "the logs are folded back into the databases";
+    EXPECT_EQ(LogsBesideDatabases(world.Folder()).join(u',').toStdString(), "") << "the logs are folded back into the databases";
     EXPECT_EQ(OrdersAndTradesInTheFile(dealer), stored);
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
 }
@@ -170,7 +170,7 @@ TEST(EndingStory, ACleanExitLeavesNoLogBesideAnyDatabase)
     EXPECT_TRUE(RunUntilTheProgramEnds(&rc)) << StoryWorld::DescribeScreen().toStdString();
     EXPECT_EQ(rc, 0);
     EXPECT_GE(DatabaseCount(world.Folder()), 2);
-    EXPECT_EQ(LogsBesideDatabases(world.Folder()), QStringList());
+    EXPECT_EQ(LogsBesideDatabases(world.Folder()).join(u',').toStdString(), "");
 }
 
 } // namespace story::kzt_ending_story
