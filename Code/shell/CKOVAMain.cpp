@@ -318,8 +318,11 @@ bool CKOVAMain::OnCloseFrame()
     // Every known user of both markets starts the next run with online printing "1|1".
     CAppRegistry(gApp).ResetOnlinePrintForAllUsers();
     StopWorkerThreads();
-    // A full check of a database still under way ends with the session's connections: what the
+    // The window thread's own connections go as each worker's did when it ended (the backup
+    // above opens the common database to look at it), and a full check of a database still under
+    // way ends: the last connection of each file folds its log back and removes it, so what the
     // program leaves beside its databases is settled when the frame is gone.
+    CloseDatabasesOfEndingThread();
     ldb::StopIntegrityWatch();
     // The database's file service was started before the frame; it ends with it.
     if (gApp.m_pDB)

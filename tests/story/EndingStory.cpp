@@ -2,7 +2,8 @@
 // (SIGTERM) while the lending desk holds an order and its trade: the program logs the market off
 // and ends as its Exit ends it, without asking anything; every order and trade it had stored is in
 // the dealer's database and no write-ahead log or log index is left beside any database. A
-// clean Exit leaves none either (it used to leave an empty common log and its index).
+// clean Exit leaves none either (it used to leave an empty common log and its index), and the
+// terminal window the program was started from closing (SIGHUP) ends it as Exit does.
 #include "LendingOrderSteps.h"
 #include "SignOffSteps.h"
 #include "StoryWorld.h"
@@ -153,6 +154,22 @@ TEST(EndingStory, SigtermWhileLoggedOnLogsOffKeepsEveryOrderAndTradeAndLeavesNoL
     EXPECT_EQ(LogsBesideDatabases(world.Folder()).join(u',').toStdString(), "") << "the logs are folded back into the databases";
     EXPECT_EQ(OrdersAndTradesInTheFile(dealer), stored);
     EXPECT_TRUE(world.User().Unexpected().empty()) << world.User().Transcript().toStdString();
+}
+
+// The terminal window it was started from closes (SIGHUP) while the logon window waits: the
+// program ends as its Exit ends it.
+TEST(EndingStory, SighupAtTheLogonWindowEndsTheProgramAsExitDoes)
+{
+    StoryWorld world(testhost::DemoExchange::Options{}, kCMDealer.market);
+    ASSERT_TRUE(world.Start()) << world.Error().toStdString();
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LogonWindowReady(); }, kStepMs)) << world.Screen();
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    int rc = -1;
+    EXPECT_TRUE(RunUntilTheProgramEnds(&rc)) << StoryWorld::DescribeScreen().toStdString();
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(world.AppLog().contains(QStringLiteral("Signal 1 (SIGHUP): the program logs off and ends.")))
+        << world.AppLog().toStdString();
+    EXPECT_EQ(LogsBesideDatabases(world.Folder()).join(u',').toStdString(), "");
 }
 
 TEST(EndingStory, ACleanExitLeavesNoLogBesideAnyDatabase)
