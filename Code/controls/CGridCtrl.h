@@ -18,6 +18,8 @@
 #include <QStaticText>
 #include <QStringList>
 #include <QTimer>
+
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -274,6 +276,10 @@ public:
     long long CellDrawCount() const { return m_nCellDraws; }
     // Cells the paint passes drew (text and background), for measuring what a change costs.
     long long CellPaintCount() const { return m_nCellPaints; }
+    // Texts kept laid out for drawing (both generations, see RunOf).
+    int TextRunsKept() const { return int(m_TextRuns.size() + m_OlderTextRuns.size()); }
+    // How long a generation of laid-out texts lasts at most, for every grid (tests shorten it).
+    static void SetTextRunsAge(std::chrono::milliseconds age);
     // Changed cells wait for the end of the frame that the last paint began.
     bool IsRedrawWaiting() const { return m_FrameTimer.isActive(); }
     // A grid paints its changed cells at most this often: no one sees a cell change faster,
@@ -672,8 +678,14 @@ private:
     int m_nHoverTime = 400;
     long long m_nCellDraws = 0;
     mutable long long m_nCellPaints = 0;
+    // Two generations of laid-out texts: a text drawn again comes over into the current one, a
+    // text not drawn during a whole generation goes with the older one. A generation ends once
+    // it holds half of kMostTextRuns or has lasted the age (30 s): a grid keeps what it drew in
+    // the last minute or so, not every figure and every clock time it ever showed, which grew a
+    // long-running terminal's memory by a text a second for over an hour.
     static constexpr int kMostTextRuns = 4096;
-    mutable QHash<QString, TextRun> m_TextRuns;
+    mutable QHash<QString, TextRun> m_TextRuns, m_OlderTextRuns;
+    mutable std::chrono::steady_clock::time_point m_TextRunsSince{};
     mutable QFont m_TextRunsFont;
     bool m_bHeaderReentry = false;
     bool m_bInScrollUpdate = false;

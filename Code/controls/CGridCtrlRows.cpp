@@ -445,11 +445,24 @@ int CGridCtrl::CellTextWidth(const GRIDCELL& c, const QFontMetrics& fm) const
     return c.textWidth;
 }
 
+namespace {
+
+std::chrono::milliseconds& TextRunsAge()
+{
+    static std::chrono::milliseconds age{30000};
+    return age;
+}
+
+} // namespace
+
+void CGridCtrl::SetTextRunsAge(std::chrono::milliseconds age) { TextRunsAge() = age; }
+
 void CGridCtrl::KeepRunsFor(const QFont& font) const
 {
     if (font == m_TextRunsFont && font.resolveMask() == m_TextRunsFont.resolveMask())
         return;
     m_TextRuns.clear();
+    m_OlderTextRuns.clear();
     m_TextRunsFont = font;
 }
 
@@ -458,9 +471,19 @@ const CGridCtrl::TextRun& CGridCtrl::RunOf(const QString& text, const QFontMetri
     auto it = m_TextRuns.constFind(text);
     if (it != m_TextRuns.constEnd())
         return *it;
-    // Bounded: a grid of changing figures would otherwise keep every figure it ever showed.
-    if (m_TextRuns.size() >= kMostTextRuns)
+    // Bounded in number and in age: a grid of changing figures (or a clock) would otherwise keep
+    // every text it ever showed. Only a text the current generation lacks looks at the clock.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_TextRuns.size() >= kMostTextRuns / 2 || now - m_TextRunsSince >= TextRunsAge()) {
+        m_OlderTextRuns = std::move(m_TextRuns);
         m_TextRuns.clear();
+        m_TextRunsSince = now;
+    }
+    if (auto older = m_OlderTextRuns.find(text); older != m_OlderTextRuns.end()) {
+        TextRun kept = std::move(*older);
+        m_OlderTextRuns.erase(older);
+        return *m_TextRuns.insert(text, std::move(kept));
+    }
     TextRun r;
     r.width = std::min(32767, fm.horizontalAdvance(text));
     r.oneLine = std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });

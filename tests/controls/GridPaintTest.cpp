@@ -303,3 +303,24 @@ TEST_F(PaintFixture, TextsDrawnAgainLookAsInAGridThatNeverSawTheEarlierOnes)
         delete fresh;
     }
 }
+
+// A grid that shows a clock, or figures that never come back, keeps laid out only the texts it
+// drew lately, however long it runs, where it kept every text up to 4,096 (an hour of a clock).
+TEST_F(PaintFixture, LaidOutTextsAreKeptForWhatWasDrawnLatelyNotForEveryTextEverShown)
+{
+    CGridCtrl* g = Make(2, 2, GC_AUTOREDRAW | GC_VERTLINES | GC_HORZLINES);
+    // Generations of 20 ms: the test draws 50 texts a generation at most, then lets it age.
+    CGridCtrl::SetTextRunsAge(std::chrono::milliseconds(20));
+    struct Restore {
+        ~Restore() { CGridCtrl::SetTextRunsAge(std::chrono::seconds(30)); }
+    } restore;
+    g->SetCellText(0, 0, "KESTA", 0);
+    for (int second = 0; second < 300; ++second) {
+        g->SetCellText(1, 1, QStringLiteral("11:%1:%2").arg(second / 60, 2, 10, QLatin1Char('0')).arg(second % 60, 2, 10, QLatin1Char('0')), 0);
+        Shot(g); // draws every cell
+        if (second % 50 == 49)
+            QTest::qSleep(30);
+    }
+    EXPECT_GT(g->TextRunsKept(), 0);
+    EXPECT_LE(g->TextRunsKept(), 2 * 51 + 2) << "two generations of what was drawn, not all 300 times";
+}
