@@ -20,6 +20,11 @@ constexpr std::size_t kCountAt = hostmsg::kOffBody;
 constexpr std::size_t kRecordsAt = kCountAt + 2;
 constexpr std::size_t kWatchRecord[2] = {106, 82}; // by market
 constexpr std::size_t kDepthTokenAt = hostmsg::kOffBody;
+// A depth message's book type and auction number; a best-price record's, from the record's start.
+constexpr std::size_t kDepthBookAt = 42;
+constexpr std::size_t kDepthAuctionAt[2] = {76, 72};      // by market
+constexpr std::size_t kBestPriceBookAt = 4;
+constexpr std::size_t kBestPriceAuctionAt[2] = {38, 34}; // by market
 
 // Messages kept for a receiver between two tries to post what is kept while its feed goes on
 // (a look at its queue takes the queue's lock; a clock read a message cost more than the rest of
@@ -32,7 +37,9 @@ std::size_t LaggingReceivers::KeyHash::operator()(const Key& k) const noexcept
 {
     const std::uint64_t v = std::uint64_t(std::uint16_t(k.code)) | (std::uint64_t(k.market) << 16) |
                             (std::uint64_t(k.token) << 24);
-    return std::size_t((v ^ (v >> 29)) * 0x9E3779B97F4A7C15ull);
+    const std::uint64_t b = std::uint64_t(std::uint16_t(k.book)) | (std::uint64_t(k.auction) << 16);
+    const std::uint64_t h = (v ^ (v >> 29)) * 0x9E3779B97F4A7C15ull;
+    return std::size_t((h ^ (b * 0xC2B2AE3D27D4EB4Full)) ^ (h >> 32));
 }
 
 LaggingReceivers::LaggingReceivers(PostFn post, CountFn count, AliveFn alive, LogFn log)
@@ -57,9 +64,11 @@ bool LaggingReceivers::SplitPictures(const u8* message, int size, int market,
     switch (code) {
     case TC_BCAST_MBO_MBP_UPDATE:
     case TC_BCAST_MBO_MBP_UPDATE_2:
-        if (std::size_t(size) < kDepthTokenAt + 4)
+        if (std::size_t(size) < kDepthAuctionAt[market] + 2)
             return false;
         key.token = hostmsg::GetU32BE(message + kDepthTokenAt);
+        key.book = int16_t(hostmsg::GetU16BE(message + kDepthBookAt));
+        key.auction = hostmsg::GetU16BE(message + kDepthAuctionAt[market]);
         each(key, message, size);
         return true;
     case TC_BCAST_MW_UPDATE:
@@ -75,8 +84,16 @@ bool LaggingReceivers::SplitPictures(const u8* message, int size, int market,
     const int16_t count = int16_t(hostmsg::GetU16BE(message + kCountAt));
     if (count <= 0 || std::size_t(count) > (std::size_t(size) - kRecordsAt) / record)
         return false;
+    const bool books = code == TC_BCAST_ONLY_MBP || code == TC_BCAST_ONLY_MBP_2;
+    const auto identify = [&](const u8* r) {
+        key.token = hostmsg::GetU32BE(r);
+        if (books) {
+            key.book = int16_t(hostmsg::GetU16BE(r + kBestPriceBookAt));
+            key.auction = hostmsg::GetU16BE(r + kBestPriceAuctionAt[market]);
+        }
+    };
     if (count == 1 && std::size_t(size) == kRecordsAt + record) {
-        key.token = hostmsg::GetU32BE(message + kRecordsAt);
+        identify(message + kRecordsAt);
         each(key, message, size);
         return true;
     }
@@ -91,7 +108,7 @@ bool LaggingReceivers::SplitPictures(const u8* message, int size, int market,
     for (int i = 0; i < count; ++i) {
         const u8* r = message + kRecordsAt + std::size_t(i) * record;
         std::memcpy(one + kRecordsAt, r, record);
-        key.token = hostmsg::GetU32BE(r);
+        identify(r);
         each(key, one, oneSize);
     }
     return true;

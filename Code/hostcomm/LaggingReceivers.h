@@ -4,8 +4,8 @@
 //
 // While a receiver's thread has `LagMark()` posts or more waiting, or anything of its own is
 // still kept here, what the feed brings for it is kept, not posted:
-// - a picture (a security's market watch record, its best prices, its depth) replaces the one
-//   kept for the same security, market and message kind, and takes
+// - a picture (a security's market watch record, the best prices or the depth of one of its
+//   books) replaces the one kept with the same identity (see Key), and takes
 //   its own place of arrival: what waits is bounded by the securities, not by the feed, and
 //   what is kept goes out in the order its messages came. A message of several records is
 //   kept as one message a record.
@@ -67,12 +67,19 @@ public:
     // Kept messages given up because their receiver went.
     long long Abandoned() const { return m_abandoned; }
 
-    // A picture's identity: message kind (code), market and the security's token. Exposed for
-    // the tests of SplitPictures.
+    // A picture's identity: everything its receivers keep it by. Message kind (code), market and
+    // the security's token; for best prices and depth also the book type and the auction number,
+    // since the stores and the depth windows keep one record per book and per auction (a newer
+    // picture of one book must never stand in for another book's latest). A market watch record
+    // carries every book of its security at once: its book and auction stay 0. The auction
+    // number is taken as it came, whatever the book: finer than a store's key, never coarser.
+    // Exposed for the tests of SplitPictures.
     struct Key {
         int16_t code = 0;
         uint8_t market = 0;
         uint32_t token = 0;
+        int16_t book = 0;
+        uint16_t auction = 0;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {

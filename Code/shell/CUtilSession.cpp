@@ -529,6 +529,14 @@ void CUtilSession::ReleaseMarket(i16 market)
             s.closeAllDatabases(market);
         else
             defaultCloseAllDatabases(market);
+        // The auction windows serve the capital market alone and wait for replies on its link,
+        // which this log-off closes: they end with it, and the requests they still await with
+        // them (the last auction window to go forgets them), while the lending market's windows
+        // stay.
+        if (market == 0) {
+            CUtilWindows().CloseWindowsOfType(WindowType::AucInqDetails);
+            CUtilWindows().CloseWindowsOfType(WindowType::AucInquiry);
+        }
         if (!session.m_bDownloadDone && gApp.m_bMsgDownloadInProgress) {
             gApp.m_bMsgDownloadInProgress = 0;
             if (s.refreshMessageWindows)

@@ -6,7 +6,10 @@
 #include "tickers/CIndexDBHandler.h"
 
 #include "MBOFixture.h"
+#include "core/WindowTypes.h"
+#include "hostcomm/CBroadcast.h"
 #include "hostcomm/HostMessage.h"
+#include "hostcomm/LaggingReceivers.h"
 #include "localdb/LdbWriteGroup.h"
 #include "localdb/CRDMDB.h"
 #include "localdb/ldb_records.h"
@@ -53,11 +56,20 @@ std::vector<uint8_t> BestPrice(uint32_t token, int32_t last, int32_t level)
     return m;
 }
 
+// The same for one book of `token`: its book type and auction number.
+std::vector<uint8_t> BestPrice(uint32_t token, int16_t book, uint16_t auction, int32_t last, int32_t level)
+{
+    auto m = BestPrice(token, last, level);
+    hostmsg::PutU16BE(m.data() + 40 + 4, uint16_t(book));
+    hostmsg::PutU16BE(m.data() + 40 + 38, auction);
+    return m;
+}
+
 // An order-depth broadcast of the capital market for `token`, with its last price; the first
 // order entry (at 98, kept as it arrives) starts with `order`.
-std::vector<uint8_t> Depth(uint32_t token, int32_t last, uint32_t order = 0)
+std::vector<uint8_t> Depth(uint32_t token, int32_t last, uint32_t order = 0, int16_t book = 1, uint16_t auction = 0)
 {
-    auto m = Broadcast(7200, token, 1, 0);
+    auto m = Broadcast(7200, token, uint16_t(book), auction);
     hostmsg::PutU32BE(m.data() + 54, uint32_t(last));
     hostmsg::PutU32BE(m.data() + 98, order);
     return m;
@@ -225,6 +237,97 @@ TEST_F(StoreWorkerTest, ABurstThroughTheRoutingIsStoredByTheWorkerWithTheLastVal
     ASSERT_EQ(db.GetOIInfo(7, &oi), 0);
     EXPECT_EQ(oi.current_oi, 3000 + last);
     gui.DestroyWindow();
+}
+
+// The store worker stops taking posts while the broadcast window routes on: the window keeps the
+// store's latest pictures, one per security, book and auction, and once the worker goes on every
+// book's and every auction's record holds the last figures broadcast for it.
+TEST_F(StoreWorkerTest, AStoreThatLagsStoresTheLatestOfEveryBookAndEveryAuctionOfASecurity)
+{
+    struct BookId {
+        int16_t type;
+        uint16_t auction;
+    };
+    const BookId books[] = {{1, 0}, {5, 0}, {7, 1}, {7, 2}};
+    constexpr uint32_t kTokens = 6;
+    const std::size_t savedLimit = kz::PostQueueLimit();
+    kz::SetPostQueueLimit(40); // the store lags from its tenth waiting post
+    struct Restore {
+        std::size_t limit;
+        ~Restore() { kz::SetPostQueueLimit(limit); }
+    } restore{savedLimit};
+
+    ROUTING_TABLE tables[kRoutingTableCount] = {};
+    i32 counts[kRoutingTableCount] = {};
+    const u32 store = u32{1} << ((WindowType::InqDBHandler % 30) + 1);
+    tables[0][counts[0]++] = ROUTE_ENTRY{TC_BCAST_MBO_MBP_UPDATE, store, 1};
+    tables[0][counts[0]++] = ROUTE_ENTRY{TC_BCAST_ONLY_MBP, store, 1};
+    CONNECTION_SETTINGS none{};
+    u8 streams[2] = {1, 4};
+    auto window = std::make_unique<CBroadcast>(0, tables, counts, streams, &none, 'P');
+    ASSERT_TRUE(window->Create(QStringLiteral("broadcast"), 2));
+
+    // The worker is held inside a call until the feed is over.
+    const HWND inq = gApp.GetTaskInfo(WindowType::InqDBHandler, 0).hWnd;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, letGo = false;
+    std::thread holder([&] {
+        kz::SendCall(inq, [&](KzWindow&) {
+            std::unique_lock lk(mutex);
+            held = true;
+            changed.notify_all();
+            changed.wait(lk, [&] { return letGo; });
+        });
+    });
+    const auto release = [&] {
+        {
+            std::lock_guard lk(mutex);
+            letGo = true;
+        }
+        changed.notify_all();
+        if (holder.joinable())
+            holder.join();
+    };
+    {
+        std::unique_lock lk(mutex);
+        ASSERT_TRUE(changed.wait_for(lk, std::chrono::seconds(60), [&] { return held; }));
+    }
+
+    std::map<std::pair<uint32_t, int>, std::pair<int32_t, uint32_t>> last; // (token, book) -> (price, order)
+    for (int round = 0; round < 8; ++round)
+        for (uint32_t t = 1; t <= kTokens; ++t)
+            for (int b = 0; b < 4; ++b) {
+                const int32_t price = 100000 + round * 1000 + b * 100 + int32_t(t);
+                const uint32_t order = uint32_t(700000 + round * 1000 + b * 100) + t;
+                auto depth = Depth(t, price, order, books[b].type, books[b].auction);
+                window->Dispatch(depth.data(), int(depth.size()), -1);
+                auto best = BestPrice(t, books[b].type, books[b].auction, price + 1, price);
+                window->Dispatch(best.data(), int(best.size()), -1);
+                last[{t, b}] = {price + 1, order};
+            }
+    ASSERT_NE(window->Lagging(), nullptr);
+    EXPECT_TRUE(window->Lagging()->AnyKept()) << "the store lagged behind the feed";
+    release();
+    // The window hands over what it kept on its timer, as the worker takes its queue.
+    ASSERT_TRUE(kz::PumpUntil([&] { return !window->Lagging()->AnyKept(); }, 60000));
+    Drain();
+    EXPECT_EQ(window->Lagging()->Dropped(), 0);
+
+    for (const auto& [id, want] : last) {
+        const BookId& b = books[id.second];
+        SCOPED_TRACE("token " + std::to_string(id.first) + " book " + std::to_string(b.type) + " auction " +
+                     std::to_string(b.auction));
+        ldb_market_key key{};
+        key.token = int32_t(id.first);
+        key.book_type = b.type;
+        key.auction_word = int16_t(b.type == 7 ? b.auction : 0);
+        ldb_market_info info{};
+        ASSERT_EQ(db.GetMktInfoTokBook(key, &info), 0);
+        EXPECT_EQ(info.last_traded_price, want.first);
+        EXPECT_EQ(hostmsg::GetU32BE(reinterpret_cast<const uint8_t*>(info.orders[0].body)), want.second);
+    }
+    window.reset();
 }
 
 // Another thread with a handle of its own, opened before the store's group: it reads token 5's

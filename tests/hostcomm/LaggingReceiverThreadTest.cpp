@@ -194,6 +194,10 @@ TEST_F(LaggingReceiverThread, AStoppedReceiverLeavesTheOthersCurrentAndGetsEachS
         Bytes trade = Numbered(TC_BCAST_TICKER_CM, round);
         broadcast->Dispatch(trade.data(), int(trade.size()), -1);
         trades.push_back(round);
+        // As the connection's reading does: while the order path's receiver has half its queue
+        // waiting, the next reply waits in the socket instead of being refused by a full queue
+        // (on a busy machine that thread may not run for a while).
+        ASSERT_TRUE(kz::PumpUntil([&] { return !interactive->ReceiversBusy(); }, 60000));
         Bytes reply = Numbered(2009, round);
         interactive->Dispatch(reply.data(), int(reply.size()), -1);
         orderReplies.push_back(round);

@@ -313,6 +313,159 @@ TEST_F(LaggingReceiversTest, UnderASteadyFloodEverySecurityReachesALaggingReceiv
         EXPECT_EQ(lastRoundSeen[t], 12) << "security " << t;
 }
 
+// One book of a security: its token, book type and auction number.
+struct Book {
+    uint32_t token;
+    int16_t type;
+    uint16_t auction;
+    auto operator<=>(const Book&) const = default;
+};
+
+// Where a depth message and a best-price record carry their book, by market.
+constexpr std::size_t kDepthAuctionAt[2] = {76, 72};
+constexpr std::size_t kBestRecord[2] = {258, 214};
+constexpr std::size_t kBestAuctionAt[2] = {38, 34};
+
+// The depth of one book, its figure at 60.
+Bytes BookDepth(int16_t code, int market, const Book& b, uint32_t figure)
+{
+    Bytes m = Header(code, market == 0 ? 476 : 432);
+    hostmsg::PutU32BE(m.data() + 38, b.token);
+    hostmsg::PutU16BE(m.data() + 42, uint16_t(b.type));
+    hostmsg::PutU16BE(m.data() + kDepthAuctionAt[market], b.auction);
+    hostmsg::PutU32BE(m.data() + 60, figure);
+    return m;
+}
+
+// Best prices of several books, a record each, every record's figure at its offset 24.
+Bytes BookBestPrices(int16_t code, int market, const std::vector<Book>& books, uint32_t figure)
+{
+    const std::size_t size = kBestRecord[market];
+    Bytes m = Header(code, 40 + size * books.size());
+    hostmsg::PutU16BE(m.data() + 38, uint16_t(books.size()));
+    for (std::size_t i = 0; i < books.size(); ++i) {
+        u8* r = m.data() + 40 + i * size;
+        hostmsg::PutU32BE(r, books[i].token);
+        hostmsg::PutU16BE(r + 4, uint16_t(books[i].type));
+        hostmsg::PutU16BE(r + kBestAuctionAt[market], books[i].auction);
+        hostmsg::PutU32BE(r + 24, figure);
+    }
+    return m;
+}
+
+// The figure a receiver last got for each book, read from the messages themselves (not through
+// the keys under test).
+std::map<Book, uint32_t> LatestByBook(const std::vector<Bytes>& got, int market)
+{
+    std::map<Book, uint32_t> out;
+    for (const Bytes& m : got) {
+        const int16_t code = hostmsg::GetTransactionCode(m.data());
+        if (code == TC_BCAST_MBO_MBP_UPDATE || code == TC_BCAST_MBO_MBP_UPDATE_2) {
+            const Book b{hostmsg::GetU32BE(m.data() + 38), int16_t(hostmsg::GetU16BE(m.data() + 42)),
+                         hostmsg::GetU16BE(m.data() + kDepthAuctionAt[market])};
+            out[b] = hostmsg::GetU32BE(m.data() + 60);
+            continue;
+        }
+        const int count = hostmsg::GetU16BE(m.data() + 38);
+        for (int i = 0; i < count; ++i) {
+            const u8* r = m.data() + 40 + std::size_t(i) * kBestRecord[market];
+            const Book b{hostmsg::GetU32BE(r), int16_t(hostmsg::GetU16BE(r + 4)),
+                         hostmsg::GetU16BE(r + kBestAuctionAt[market])};
+            out[b] = hostmsg::GetU32BE(r + 24);
+        }
+    }
+    return out;
+}
+
+struct BookKind {
+    const char* what;
+    int16_t code;
+    int market;
+};
+
+const BookKind kBookKinds[] = {
+    {"capital market depth", TC_BCAST_MBO_MBP_UPDATE, 0},
+    {"capital market depth, second code", TC_BCAST_MBO_MBP_UPDATE_2, 0},
+    {"lending market depth", TC_BCAST_MBO_MBP_UPDATE_2, 1},
+    {"capital market best prices", TC_BCAST_ONLY_MBP, 0},
+    {"lending market best prices", TC_BCAST_ONLY_MBP_2, 1},
+};
+
+struct BookPair {
+    const char* what;
+    Book first, second;
+};
+
+const BookPair kBookPairs[] = {
+    {"the regular and the odd-lot book", {61, 1, 0}, {61, 5, 0}},
+    {"two auctions", {62, 7, 3}, {62, 7, 4}},
+    {"the regular book and an auction", {63, 1, 0}, {63, 7, 1}},
+};
+
+Bytes OneBook(const BookKind& k, const Book& b, uint32_t figure)
+{
+    const bool depth = k.code == TC_BCAST_MBO_MBP_UPDATE || k.code == TC_BCAST_MBO_MBP_UPDATE_2;
+    return depth ? BookDepth(k.code, k.market, b, figure) : BookBestPrices(k.code, k.market, {b}, figure);
+}
+
+TEST(LaggingReceiversSplit, EachBookAndEachAuctionOfOneSecurityIsAPictureOfItsOwn)
+{
+    for (const BookKind& k : kBookKinds)
+        for (const BookPair& p : kBookPairs) {
+            SCOPED_TRACE(std::string(k.what) + ", " + p.what);
+            bool picture = false;
+            const std::vector<Split> a = SplitOf(OneBook(k, p.first, 1), k.market, &picture);
+            ASSERT_TRUE(picture);
+            const std::vector<Split> b = SplitOf(OneBook(k, p.second, 1), k.market, &picture);
+            ASSERT_TRUE(picture);
+            ASSERT_EQ(a.size(), 1u);
+            ASSERT_EQ(b.size(), 1u);
+            EXPECT_FALSE(a[0].key == b[0].key);
+            // The same book again is the same picture.
+            const std::vector<Split> again = SplitOf(OneBook(k, p.first, 2), k.market, &picture);
+            ASSERT_EQ(again.size(), 1u);
+            EXPECT_TRUE(again[0].key == a[0].key);
+        }
+    // A market watch record carries all of a security's books at once: one picture a security.
+    bool picture = false;
+    const std::vector<Split> watch = SplitOf(Records(TC_BCAST_MW_UPDATE_2, 106, {61, 61}, 5), 0, &picture);
+    ASSERT_EQ(watch.size(), 2u);
+    EXPECT_TRUE(watch[0].key == watch[1].key);
+}
+
+// The stores and the depth windows keep one record per book and auction: while a receiver lags,
+// a newer picture of one book must not stand in for another book's latest.
+TEST_F(LaggingReceiversTest, ALaggingReceiverGetsEveryBooksAndEveryAuctionsLatestPicture)
+{
+    for (const BookKind& k : kBookKinds)
+        for (const BookPair& p : kBookPairs) {
+            SCOPED_TRACE(std::string(k.what) + ", " + p.what);
+            queues.clear();
+            queues[slow].waiting = kz::PostQueueLimit(); // the receiver takes nothing for now
+            std::map<Book, uint32_t> sent;
+            const auto send = [&](const Book& b, uint32_t figure) {
+                Deliver(OneBook(k, b, figure), k.market);
+                sent[b] = figure;
+            };
+            send(p.first, 100);
+            send(p.first, 101);
+            send(p.second, 900);
+            send(p.second, 901);
+            if (k.code == TC_BCAST_ONLY_MBP || k.code == TC_BCAST_ONLY_MBP_2) {
+                // Both books in one message, the second one's record first.
+                Deliver(BookBestPrices(k.code, k.market, {p.second, p.first}, 500), k.market);
+                sent[p.first] = sent[p.second] = 500;
+                send(p.second, 902);
+            }
+            EXPECT_EQ(LatestByBook(queues[fast].got, k.market), sent);
+            queues[slow].waiting = 0;
+            for (int turn = 0; turn < 100 && lag.Flush(); ++turn)
+                queues[slow].waiting = 0;
+            EXPECT_FALSE(lag.AnyKept());
+            EXPECT_EQ(LatestByBook(queues[slow].got, k.market), sent);
+        }
+}
+
 TEST_F(LaggingReceiversTest, EventsBeyondTheBoundAreDroppedCountedAndLoggedPicturesStillKeptLatest)
 {
     queues[slow].waiting = kz::PostQueueLimit();

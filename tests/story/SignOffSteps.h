@@ -8,6 +8,7 @@
 #include "logon/CLogon.h"
 #include "logon/CSignOff.h"
 #include "session/CAppSession.h"
+#include "settings/CAppRegistry.h"
 #include "shell/CKOVAMain.h"
 
 #include <QApplication>
@@ -22,7 +23,10 @@ namespace story {
 // market of its list and presses OK.
 // True once both markets are logged off, no market watch is left and the logon window is back
 // with no modal window in front.
-inline bool LogOffThroughTheSignOffBar(int stepMs)
+// `only`: the market (0 or 1) the person selects alone in the "LOGOFF" dialog; -1 selects every
+// market of its list. True once the markets chosen are logged off: with one market chosen the
+// other stays logged on and its desk stays; otherwise as above.
+inline bool LogOffThroughTheSignOffBar(int stepMs, int only = -1)
 {
     auto* frame = dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame);
     if (!frame)
@@ -44,8 +48,17 @@ inline bool LogOffThroughTheSignOffBar(int stepMs)
             QTimer::singleShot(0, button(id), &QPushButton::click);
         } else if (auto* dialog = dynamic_cast<CLogOffDlg*>(QApplication::activeModalWidget()); dialog && !dialog->property("kzStoryChosen").toBool()) {
             dialog->setProperty("kzStoryChosen", true);
-            if (auto* list = dialog->findChild<QListWidget*>())
-                list->selectAll();
+            if (auto* list = dialog->findChild<QListWidget*>()) {
+                if (only < 0) {
+                    list->selectAll();
+                } else {
+                    list->clearSelection();
+                    const QString name = CAppRegistry::MarketName(only);
+                    for (int row = 0; row < list->count(); ++row)
+                        if (list->item(row)->text().section(QStringLiteral(" - "), 0, 0) == name)
+                            list->item(row)->setSelected(true);
+                }
+            }
             QTimer::singleShot(0, dialog->OkButton(), &QPushButton::click);
         }
     });
@@ -58,6 +71,13 @@ inline bool LogOffThroughTheSignOffBar(int stepMs)
         return false;
     person.start();
     QTimer::singleShot(0, frame, [frame] { frame->close(); });
+    if (only >= 0)
+        return ScriptedUser::WaitUntil(
+            [&] {
+                return step > 0 && !StoryWorld::LoggedOn(only) && StoryWorld::LoggedOn(1 - only) &&
+                       StoryWorld::FirstMarketWatch() && !QApplication::activeModalWidget() && !CSignOff::Current();
+            },
+            stepMs);
     return ScriptedUser::WaitUntil(
         [&] {
             CLogon* logon = StoryWorld::LogonWindow();
