@@ -141,25 +141,11 @@ bool CGEdit::WireSet(UtilText::WireSet* set) const
             *set = m_WireSet;
         return true;
     }
-    // The typed kinds hold ASCII by their nature; a list's entries are the program's own.
-    int kind = m_nKind;
-    if (kind == KindList)
-        kind = m_nListSubKind;
-    switch (kind) {
-    case KindDigits:
-    case KindDecimal:
-    case KindAlnum:
-    case KindDate:
-    case KindTime:
-    case KindSignedInt:
-    case KindSignedDecimal:
-    case KindFixedDecimal:
-    case KindAmount:
-        if (set)
-            *set = UtilText::WireSet::Printable;
-        return true;
-    default: return false;
-    }
+    // Every field of the program's forms is kept and sent as single bytes: a character beyond
+    // them would go as '?', so none is taken.
+    if (set)
+        *set = UtilText::WireSet::Printable;
+    return true;
 }
 
 bool CGEdit::IsWireText(const QString& text, UtilText::WireSet set)

@@ -74,14 +74,14 @@ public:
     // One character through the kind's rules, as typed at the caret; true when it went in.
     bool TypeChar(QChar c);
 
-    // The characters the field takes: what the host field behind it carries. A field of the
-    // typed kinds (digits, letters and digits, amounts, dates, times, lists of those) takes
-    // printable ASCII at most; a free-text field takes any character until it is given a set.
-    // A refused input, typed, pasted, dropped or composed by an input method, leaves the text as
-    // it was: the field beeps and, when it has a name, emits InputRefused with the sentence that
-    // says what it takes ("The Password takes only ...").
+    // The characters the field takes: what the host field behind it carries. Every field takes
+    // printable single-byte characters at most (the program keeps and sends its texts as single
+    // bytes); its owner may narrow that to the set of the host field behind it. A refused input,
+    // typed, pasted, dropped or composed by an input method, leaves the text as it was: the field
+    // beeps and, when it has a name, emits InputRefused with the sentence that says what it takes
+    // ("The Password takes only ...").
     void SetWireSet(UtilText::WireSet set, const QString& fieldName = QString());
-    // The set in force: the one given, else the kind's; false when the field takes anything.
+    // The set in force: the one given, else printable single bytes. True: every field has one.
     bool WireSet(UtilText::WireSet* set) const;
     // The field's name in its refusals; empty when it was given none.
     const QString& WireName() const { return m_strWireName; }
