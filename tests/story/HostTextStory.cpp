@@ -5,17 +5,29 @@
 // - A letter the sign-on cannot carry, typed into the Password, is refused at the field with a
 //   sentence on the status line, and nothing goes to the host; the sign-on the person then sends
 //   carries exactly the characters the field shows, and the logon completes.
+// - The refusal sentences show whole where they are said (the logon window's status line, the
+//   market watch row, the order window's error line) at 1024x768, 1280x1024 and 1600x1000.
+//   KZ_STORY_SCREENSHOT_DIR=<folder> keeps a picture of each window there.
+#include "FitCheck.h"
+#include "MarketWatchSteps.h"
+#include "OrderWindowSteps.h"
 #include "StoryWorld.h"
 
 #include "controls/CGEdit.h"
+#include "controls/CGridCtrl.h"
 #include "logon/CLogon.h"
+#include "marketwatch/CMarketWatch.h"
+#include "orderentry/COrderWindow.h"
+#include "shell/CMDIChild.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace story::kzt_host_text_story {
@@ -55,7 +67,113 @@ std::vector<testhost::ReceivedRequest> SignOns(testhost::DemoExchange& exchange)
     return out;
 }
 
+// The window a person reads: the view's frame when it has one.
+QWidget* Frame(CMDIChildView* view)
+{
+    QWidget* frame = view ? view->GetParentFrame() : nullptr;
+    return frame ? frame : view;
+}
+
+// Checks what `view` shows and, with KZ_STORY_SCREENSHOT_DIR set, keeps its picture as `name`.
+void Look(fit::Checker& checker, CMDIChildView* view, const QString& name)
+{
+    QWidget* window = Frame(view);
+    ASSERT_NE(window, nullptr) << name.toStdString();
+    window->repaint();
+    checker.Check(window, name);
+    const QByteArray dir = qgetenv("KZ_STORY_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        window->grab().save(QDir(QString::fromLocal8Bit(dir))
+                                .filePath(QStringLiteral("%1-%2x%3.png").arg(name).arg(screen.width()).arg(screen.height())));
+    }
+}
+
+void RefusalSentencesShowWhole(const QSize& screen)
+{
+    if (const std::string other = StoryWorld::OtherScreen(screen); !other.empty())
+        GTEST_SKIP() << other;
+    fit::Checker checker;
+    StoryWorld world(testhost::DemoExchange::Options{}, kLendingDealer.market);
+    ASSERT_EQ(world.StartAnswering(), "");
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::LogonWindowReady(); }, kStepMs)) << world.Screen();
+    CLogon* logon = StoryWorld::LogonWindow();
+    ASSERT_NE(logon, nullptr);
+
+    // The logon window's status line.
+    world.User().Type(QString::fromLatin1(kLendingDealer.id));
+    world.User().Press(Qt::Key_Tab);
+    world.User().Type(QString::fromLatin1(kLendingDealer.member));
+    world.User().Press(Qt::Key_Tab);
+    TypeAnyLetters(QString::fromUtf8("Demo@12\xD0\x94"));
+    ASSERT_TRUE(ScriptedUser::WaitUntil(
+        [&] { return logon->GetStatusText() == QStringLiteral("The Password takes only letters A-Z, digits and keyboard signs"); },
+        kStepMs))
+        << world.Screen();
+    Look(checker, logon, QStringLiteral("logon-password-refused"));
+    TypeAnyLetters(QStringLiteral("3"));
+    world.User().Press(Qt::Key_Return);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return StoryWorld::DeskReady(1); }, kStepMs)) << world.Screen();
+
+    // The market watch row being typed.
+    CMarketWatch* watch = StoryWorld::FirstMarketWatch();
+    ASSERT_NE(watch, nullptr);
+    watch->setFocus();
+    world.User().Press(Qt::Key_F4);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return watch->GetGrid()->IsEditingRow(); }, kStepMs)) << world.Screen();
+    if (watch->Editor(mw::col::Instrument)->hasFocus()) {
+        world.User().Type(QStringLiteral("ZORINS"));
+        world.User().Press(Qt::Key_Tab);
+    }
+    TypeAnyLetters(QString::fromUtf8("ZD\xE6\xBC\xA2"));
+    const int row = watch->GetGrid()->GetEditingRow();
+    ASSERT_TRUE(ScriptedUser::WaitUntil(
+        [&] {
+            return watch->GetGrid()->GetCellText(row, mw::col::UpdateIndicator) ==
+                   QStringLiteral("The Symbol takes only letters A-Z, digits and keyboard signs");
+        },
+        kStepMs))
+        << DescribeRow(watch, row) << "\n" << world.Screen();
+    Look(checker, watch, QStringLiteral("market-watch-symbol-refused"));
+    world.User().Press(Qt::Key_Escape);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([&] { return !watch->GetGrid()->IsEditingRow(); }, kStepMs)) << world.Screen();
+
+    // The order window's error line.
+    watch->setFocus();
+    world.User().Press(Qt::Key_F1);
+    ASSERT_TRUE(ScriptedUser::WaitUntil([] { return FirstOrderWindow() && FirstOrderWindow()->isVisible(); }, kStepMs))
+        << world.Screen();
+    COrderWindow* order = FirstOrderWindow();
+    ASSERT_TRUE(TabTo(world.User(), order, COrderWindow::fParticipant)) << "focus in field " << FocusedField(order);
+    order->Edit(COrderWindow::fParticipant)->selectAll();
+    TypeAnyLetters(QStringLiteral("P\""));
+    ASSERT_TRUE(ScriptedUser::WaitUntil(
+        [&] {
+            return order->StaticText(COrderWindow::sErrorLine) ==
+                   QStringLiteral("The Participant takes only letters A-Z and digits");
+        },
+        kStepMs))
+        << world.Screen();
+    Look(checker, order, QStringLiteral("order-window-participant-refused"));
+    world.User().Press(Qt::Key_Escape);
+
+    // The story answers for the sentences; anything else the checker finds in these windows is
+    // printed for whoever looks after that window.
+    QStringList sentences;
+    for (const QString& fault : checker.Faults()) {
+        if (fault.contains(QStringLiteral(" takes only ")))
+            sentences << fault;
+        else
+            std::printf("not the story's: %s\n", qPrintable(fault));
+    }
+    EXPECT_TRUE(sentences.isEmpty()) << sentences.join(QLatin1Char('\n')).toStdString();
+}
+
 } // namespace
+
+TEST(HostTextStory, TheRefusalSentencesShowWholeAt1024x768) { RefusalSentencesShowWhole(QSize(1024, 768)); }
+TEST(HostTextStory, TheRefusalSentencesShowWholeAt1280x1024) { RefusalSentencesShowWhole(QSize(1280, 1024)); }
+TEST(HostTextStory, TheRefusalSentencesShowWholeAt1600x1000) { RefusalSentencesShowWhole(QSize(1600, 1000)); }
 
 TEST(HostTextStory, AForgedSystemMessageIsNotShownAndIsLoggedWhileTheHostsNextOneIs)
 {
