@@ -71,6 +71,12 @@ std::map<int, ThreadTime> ThreadTimes()
                 stime = std::atof(field.c_str());
         }
         t.seconds = (utime + stime) / tick;
+        // The scheduler's own count of the thread's time on a processor, in nanoseconds, where
+        // the kernel keeps it (the ticks above are of 10 ms).
+        std::ifstream sched("/proc/self/task/" + std::string(e->d_name) + "/schedstat");
+        double run = -1;
+        if (sched >> run && run >= 0)
+            t.seconds = run / 1e9;
         out[tid] = t;
     }
     closedir(dir);
@@ -296,19 +302,25 @@ private:
 
 void JudgeTerminal(Desk& desk, Trial& t, std::size_t drops0, int refused0, double settleSeconds)
 {
-    const Round* last = desk.sender->LastRound();
-    if (!last) {
+    const Sent* sent = desk.sender->LastSent();
+    if (!sent) {
         t.staleStored = -1;
         return;
     }
+    t.rounds = sent->rounds;
+    t.distinctRounds = sent->distinctRounds;
     // The stores commit within their group's time and the panes apply their pending rows at
-    // their next drain: waited for, up to a limit, then what still differs counts as lost.
+    // their next drain: waited for, up to a limit, then what still differs counts as lost. The
+    // index points (a read of every point of every index) are compared once the rest agrees.
     const auto start = Clock::now();
     RunLoop(50, [&] {
         t.firstDifference.clear();
-        t.staleStored = desk.StoredDifferences(*last, &t.firstDifference);
-        t.staleShown = desk.ShownDifferences(*last, &t.firstDifference);
-        return (t.staleStored == 0 && t.staleShown == 0) || Since(start) >= settleSeconds;
+        t.staleStored = desk.StoredDifferences(*sent, false, &t.firstDifference);
+        t.staleShown = desk.ShownDifferences(*sent, &t.firstDifference);
+        t.staleTrades = desk.TradeDifferences(*sent, &t.firstDifference);
+        if (t.staleStored == 0 && t.staleShown == 0 && t.staleTrades == 0)
+            t.staleStored = desk.StoredDifferences(*sent, true, &t.firstDifference);
+        return (t.staleStored == 0 && t.staleShown == 0 && t.staleTrades == 0) || Since(start) >= settleSeconds;
     });
     t.drops = UdpDrops(desk.port) - drops0;
     t.refused = desk.AppLogRefusals() - refused0;
@@ -321,8 +333,14 @@ Trial RunTerminalTrial(Desk& desk, HeldRateSearch::Kind kind, double rate, doubl
     t.rate = rate;
     t.seconds = seconds;
     Drain(desk, 30);
+    desk.ForgetTrades();
     const std::size_t drops0 = UdpDrops(desk.port);
     const int refused0 = desk.AppLogRefusals();
+    // The trial's rounds are built before its clocks start.
+    desk.rounds->Prepare(std::max(1.0, rate * seconds));
+    t.buildSeconds = desk.rounds->LastBuildSeconds();
+    t.rounds = desk.rounds->Last().rounds;
+    t.distinctRounds = desk.rounds->Last().distinctRounds;
     const auto cpu0 = ThreadTimes();
     std::map<int, SchedTimes> sched0;
     for (const auto& [tid, time] : cpu0)
@@ -335,7 +353,7 @@ Trial RunTerminalTrial(Desk& desk, HeldRateSearch::Kind kind, double rate, doubl
     const std::size_t sent0 = desk.sender->Sent();
     const std::size_t errors0 = desk.sender->SendErrors();
     const auto start = Clock::now();
-    desk.sender->Start(rate, seconds);
+    desk.sender->Send(rate);
     {
         std::vector<std::pair<std::string, int>> threads{{"GUI", int(getpid())}};
         for (const auto& [tid, name] : WorkerThreads())
@@ -388,13 +406,18 @@ Trial RunYardstickTrial(Desk& desk, HeldRateSearch::Kind kind, double rate, doub
     const std::size_t drops0 = UdpDrops(port);
     const std::size_t sent0 = sender.Sent(), errors0 = sender.SendErrors(), received0 = yardstick.Datagrams();
     const std::size_t refused0 = yardstick.Refused();
+    desk.rounds->Prepare(std::max(1.0, rate * seconds));
+    t.buildSeconds = desk.rounds->LastBuildSeconds();
+    t.rounds = desk.rounds->Last().rounds;
+    t.distinctRounds = desk.rounds->Last().distinctRounds;
+    yardstick.ForgetEvents();
     const auto cpu0 = ThreadTimes();
     std::map<int, SchedTimes> sched0;
     for (const auto& [tid, time] : cpu0)
         if (time.name == "yardstick")
             sched0[tid] = ReadSched(tid);
     const auto start = Clock::now();
-    sender.Start(rate, seconds);
+    sender.Send(rate);
     RunLoop(10, [&] {
         t.socketPeak = std::max(t.socketPeak, UdpSockets(port).queuedBytes);
         return !sender.Running();
@@ -422,12 +445,31 @@ Trial RunYardstickTrial(Desk& desk, HeldRateSearch::Kind kind, double rate, doub
         if (d.seconds > 0)
             t.cpu[tid] = d;
     }
-    if (kind != HeldRateSearch::Kind::WarmUp && sender.LastRound())
-        t.staleStored = desk.YardstickDifferences(*sender.LastRound(), &t.firstDifference);
+    if (const Sent* sent = sender.LastSent()) {
+        t.rounds = sent->rounds;
+        t.distinctRounds = sent->distinctRounds;
+        if (kind != HeldRateSearch::Kind::WarmUp)
+            t.staleStored = desk.YardstickDifferences(*sent, &t.firstDifference);
+    }
     t.refused = int(yardstick.Refused() - refused0);
     PrintTrial(t);
     return t;
 }
+
+namespace {
+
+std::string RoundsText(const Trial& t)
+{
+    char text[160];
+    if (t.distinctRounds >= t.rounds)
+        std::snprintf(text, sizeof text, "every one new, built in %.2f s", t.buildSeconds);
+    else
+        std::snprintf(text, sizeof text, "%zu new sent over again for want of room, the last one new, built in %.2f s", t.distinctRounds,
+                      t.buildSeconds);
+    return text;
+}
+
+} // namespace
 
 void PrintTrial(const Trial& t)
 {
@@ -440,22 +482,22 @@ void PrintTrial(const Trial& t)
             waited += seconds;
         std::fprintf(stderr,
                      "flood: yardstick %s trial %.0f datagrams/s (sent at %.0f) for %.1f s: %zu sent (%zu refused by the sender's "
-                     "socket), %zu read, %zu dropped by the socket, %d refused by the unpacking, %d securities stale, read within %.3f s "
-                     "of the last, socket "
+                     "socket; %zu rounds, %s), %zu read, %zu dropped by the socket, %d refused by the unpacking, %d books, securities' "
+                     "trades or indices' values stale, read within %.3f s of the last, socket "
                      "peak %zu KB, thread busy %.0f %% and waiting for a processor %.2f s -> %s%s%s%s\n",
-                     KindName(t.kind), t.rate, t.achieved, t.wall, t.sent, t.sendErrors, t.received, t.drops, t.refused, t.staleStored,
-                     t.drainSeconds, t.socketPeak / 1024, t.wall > 0 ? 100.0 * busy / t.wall : 0.0, waited,
+                     KindName(t.kind), t.rate, t.achieved, t.wall, t.sent, t.sendErrors, t.rounds, RoundsText(t).c_str(), t.received,
+                     t.drops, t.refused, t.staleStored, t.drainSeconds, t.socketPeak / 1024, t.wall > 0 ? 100.0 * busy / t.wall : 0.0, waited,
                      t.kind == HeldRateSearch::Kind::WarmUp ? "(warm-up)" : t.Passed() ? "held" : "NOT held",
                      t.SenderKeptUp() ? "" : " (the SENDER could not keep up: the rate was not tried)",
                      t.firstDifference.empty() ? "" : "; first: ", t.firstDifference.c_str());
         return;
     }
     std::fprintf(stderr,
-                 "flood: terminal %s trial %.0f datagrams/s (sent at %.0f) for %.1f s: %zu sent (%zu refused by the sender's socket), "
-                 "%zu dropped by the socket, %d posts refused, %d stored and %d shown securities stale, most queued %zu, socket "
-                 "peak %zu KB, drained in %.3f s -> %s%s%s%s\n",
-                 KindName(t.kind), t.rate, t.achieved, t.wall, t.sent, t.sendErrors, t.drops, t.refused, t.staleStored, t.staleShown,
-                 t.mostQueued, t.socketPeak / 1024, t.drainSeconds,
+                 "flood: terminal %s trial %.0f datagrams/s (sent at %.0f) for %.1f s: %zu sent (%zu refused by the sender's socket; "
+                 "%zu rounds, %s), %zu dropped by the socket, %d posts refused, %d stored records, %d shown rows or windows and %d "
+                 "securities' trades stale, most queued %zu, socket peak %zu KB, drained in %.3f s -> %s%s%s%s\n",
+                 KindName(t.kind), t.rate, t.achieved, t.wall, t.sent, t.sendErrors, t.rounds, RoundsText(t).c_str(), t.drops, t.refused,
+                 t.staleStored, t.staleShown, t.staleTrades, t.mostQueued, t.socketPeak / 1024, t.drainSeconds,
                  t.kind == HeldRateSearch::Kind::WarmUp ? "(warm-up)" : t.Passed() ? "held" : "NOT held",
                  t.SenderKeptUp() ? "" : " (the SENDER could not keep up: the rate was not tried)",
                  t.firstDifference.empty() ? "" : "; first: ", t.firstDifference.c_str());
@@ -498,6 +540,18 @@ bool TerminalThread(const std::string& name)
     return name != process && name != "flood sender" && name != "yardstick" && name != "flood sampler";
 
 } // namespace
+}
+
+double ProcessorSeconds(const Trial& t)
+{
+    const std::map<int, std::string> workers = WorkerThreads();
+    double seconds = 0;
+    for (const auto& [tid, time] : t.cpu) {
+        const bool terminal = time.name == "GUI" || workers.count(tid) || TerminalThread(time.name);
+        if (t.yardstick ? time.name == "yardstick" : terminal)
+            seconds += time.seconds;
+    }
+    return seconds;
 }
 
 void PrintShares(const Trial& t)

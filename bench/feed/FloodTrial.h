@@ -3,10 +3,13 @@
 //
 // A trial passes when the sender held the rate and nothing was lost: no datagram dropped by the
 // receiving socket, none refused by the sender's socket, no post refused by a full queue (the
-// terminal's log), and, once the flood has settled, every security's stored market picture and
-// index value, the cells the windows show (the terminal) or the kept figures (the yardstick)
-// those of the last round sent; and what waited at the end (queues and the socket's buffer) was
-// taken within kDrainAllowance.
+// terminal's log), and, once the flood has settled, every book's stored market picture (every
+// security's regular book, the odd-lot books and the auctions), every index's stored value and
+// every index value of the trial among its stored points, every trade the tickers were handed
+// (those sent, in the order sent), and the cells of every row of the market watch panes, market
+// by price and market by order (the terminal), or the kept figures, trades and index values (the
+// yardstick), those the trial sent; and what waited at the end (queues and the socket's buffer)
+// was taken within kDrainAllowance.
 #include "FloodDesk.h"
 #include "HeldRate.h"
 
@@ -53,6 +56,9 @@ struct Trial {
     std::size_t sent = 0, drops = 0, sendErrors = 0, received = 0;
     int refused = 0;
     int staleStored = 0, staleShown = 0; // the yardstick's in staleStored
+    int staleTrades = 0;                 // securities whose trades the tickers (or the yardstick) did not get as sent
+    std::size_t rounds = 0, distinctRounds = 0; // sent, and of them never sent before
+    double buildSeconds = 0;
     std::string firstDifference;
     std::size_t mostQueued = 0, socketPeak = 0;
     std::vector<std::size_t> mostEach; // by Queues()' order
@@ -67,7 +73,7 @@ struct Trial {
 
     // The sender held the rate asked of it (a trial at a rate it cannot send says nothing).
     bool SenderKeptUp() const { return achieved >= 0.97 * rate; }
-    bool Lost() const { return drops || sendErrors || refused || staleStored || staleShown; }
+    bool Lost() const { return drops || sendErrors || refused || staleStored || staleShown || staleTrades; }
     bool Passed() const { return SenderKeptUp() && !Lost() && drainSeconds <= kDrainAllowance; }
     // The queues that reached the level from which the broadcast worker keeps a receiver's feed
     // instead of posting it (a quarter of the queue limit), with the share of the trial they
@@ -84,6 +90,9 @@ void PrintTrial(const Trial& t);
 // Each of the terminal's threads' share of its processor time during the trial, the
 // yardstick's, and the broadcast worker's time by stage.
 void PrintShares(const Trial& t);
+// Processor time over the trial and its drain, seconds: the terminal's threads together, or the
+// yardstick's thread.
+double ProcessorSeconds(const Trial& t);
 
 const char* KindName(HeldRateSearch::Kind kind);
 

@@ -7,7 +7,9 @@
 // code, the same number a call, and keeps each security's latest figures in plain structs).
 //  - BM_HeldRate: the highest rate (datagrams a second) the yardstick and the terminal each hold
 //    in three full trials after a warm-up, with nothing lost (FloodTrial.h), found by the same
-//    rule (HeldRate.h), their trials taking turns so that both see the same load; their ratio;
+//    rule (HeldRate.h), their trials taking turns so that both see the same load; their ratio,
+//    and the processor-time ratio (the yardstick's thread's processor time a datagram at its held
+//    rate over all the terminal's threads' at its held rate);
 //    during a held trial of the terminal, each of its threads' share of its processor time and
 //    the broadcast worker's time by stage; for every full trial it did not hold, the queues at
 //    their back-pressure mark.
@@ -30,8 +32,15 @@
 //   KZ_FLOOD_MEMORY_SECONDS  length of the flood at half rate (default 60)
 //   KZ_FLOOD_PRESSES         Down/Up presses each way (default 1000); KZ_FLOOD_F1_PRESSES (default 100)
 //   KZ_FLOOD_COMPRESS_EVERY  every n-th packet LZO-compressed (default 2; 1 all, 0 none)
-//   KZ_FLOOD_ROUNDS          rounds of the demo feed sent over and over (default 6); more rounds
-//                            move the prices further, so the windows meet more distinct figures
+//   KZ_FLOOD_ROUND_MB        room for a trial's rounds (default 1024): every trial sends rounds of its
+//                            own, never sent before; past this room it sends them over again and ends
+//                            with a new one (the trial's line says so). KZ_FLOOD_MEMORY_ROUND_MB (64)
+//                            the same for the memory run; KZ_FLOOD_BUILDERS threads pack them (6)
+//   KZ_FLOOD_ODD_LOT_EVERY, KZ_FLOOD_AUCTION_EVERY, KZ_FLOOD_SECOND_AUCTION_EVERY
+//                            which securities have an odd-lot book (capital market) and auctions 1
+//                            and 2 (both markets): every 4th, 8th and 16th (0: none)
+//   KZ_FLOOD_POST_QUEUE_LIMIT the queues' limit (a receiver lags from a quarter of it): smaller, the
+//                            lagging receivers' keeping is met at lower rates
 //   KZ_FLOOD_SAMPLE_SECONDS  resident memory and the logs' sizes every so many seconds of the
 //                            memory run (default 60); KZ_FLOOD_EXIT_CHECK=1 ends the terminal as
 //                            at a clean exit after the run and lists the logs it left
@@ -133,10 +142,25 @@ std::string LoadAverage()
 struct Summary {
     std::string loadBefore, loadAfter;
     double yardstick = 0, yardstickFailed = 0, terminal = 0, terminalFailed = 0;
+    double yardstickUs = 0, terminalUs = 0; // processor time a datagram at the held rates
     bool yardstickSenderBound = false, terminalSenderBound = false;
     std::string limits;
     std::string keys, memory;
+    std::string lossRule;
 } g_summary;
+
+std::string CpuRatio()
+{
+    if (g_summary.yardstickUs <= 0 || g_summary.terminalUs <= 0)
+        return "not measured (a side held no rate)";
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "%.3f (the yardstick's thread %.2f us of processor time a datagram at its held rate / the terminal's threads "
+                  "together %.2f us at its held rate; each thread's time on a processor from /proc/self/task/*/schedstat over the "
+                  "last held full trial and its drain)",
+                  g_summary.yardstickUs / g_summary.terminalUs, g_summary.yardstickUs, g_summary.terminalUs);
+    return text;
+}
 
 // --- The held rates ------------------------------------------------------------------------------
 
@@ -179,6 +203,8 @@ void BM_HeldRate(benchmark::State& state)
     if (!desk)
         return;
     g_summary.loadBefore = LoadAverage();
+    g_summary.lossRule = desk->LossRule();
+    std::fprintf(stderr, "flood: nothing lost means: %s\n", g_summary.lossRule.c_str());
     Side yardstick{"yardstick", true, HeldRateSearch(Rule("KZ_FLOOD_YARDSTICK_RATE")), {}, {}, 0};
     Side terminal{"terminal", false, HeldRateSearch(Rule("KZ_FLOOD_RATE")), {}, {}, 0};
     const bool withYardstick = Setting("KZ_FLOOD_YARDSTICK", 1) != 0;
@@ -214,13 +240,22 @@ void BM_HeldRate(benchmark::State& state)
         const std::string mark = t.AtTheMark();
         char line[512];
         std::snprintf(line, sizeof line,
-                      "  %.0f/s: %zu dropped, %d stored and %d shown stale, drained in %.3f s, socket peak %zu KB; queues at the marks: %s; "
-                      "most queued: %s\n",
-                      t.rate, t.drops, t.staleStored, t.staleShown, t.drainSeconds, t.socketPeak / 1024,
+                      "  %.0f/s: %zu dropped, %d stored, %d shown and %d securities' trades stale, drained in %.3f s, socket peak %zu "
+                      "KB; queues at the marks: %s; most queued: %s\n",
+                      t.rate, t.drops, t.staleStored, t.staleShown, t.staleTrades, t.drainSeconds, t.socketPeak / 1024,
                       mark.empty() ? "none" : mark.c_str(), most.c_str());
         g_summary.limits += line;
     }
+    // Processor time a datagram at the held rates: the yardstick's thread, and all the terminal's
+    // threads, over the last held full trial of each (the trial and its drain).
+    if (yardstick.lastHeld.sent > 0)
+        g_summary.yardstickUs = 1e6 * ProcessorSeconds(yardstick.lastHeld) / double(yardstick.lastHeld.sent);
+    if (terminal.lastHeld.sent > 0)
+        g_summary.terminalUs = 1e6 * ProcessorSeconds(terminal.lastHeld) / double(terminal.lastHeld.sent);
     const double perDatagram = desk->rounds->MessagesPerDatagram();
+    state.counters["yardstick_cpu_us_per_datagram"] = g_summary.yardstickUs;
+    state.counters["terminal_cpu_us_per_datagram"] = g_summary.terminalUs;
+    state.counters["cpu_ratio"] = g_summary.terminalUs > 0 ? g_summary.yardstickUs / g_summary.terminalUs : 0;
     state.counters["held_datagrams_per_s"] = g_summary.terminal;
     state.counters["held_messages_per_s"] = g_summary.terminal * perDatagram;
     state.counters["yardstick_datagrams_per_s"] = g_summary.yardstick;
@@ -442,25 +477,33 @@ void BM_KeysUnderLoad(benchmark::State& state)
     const int presses = int(Setting("KZ_FLOOD_PRESSES", 1000));
     const int f1Presses = int(Setting("KZ_FLOOD_F1_PRESSES", 100));
     KeyLatencies loaded, idle;
-    double rssStart = 0, rssEnd = 0;
+    double rssStart = 0, rssEnd = 0, roundsMb = 0;
     Trial flood;
     for (auto _ : state) {
         Drain(*desk, 30);
+        desk->ForgetTrades();
         const std::size_t drops0 = UdpDrops(desk->port);
         const int refused0 = desk->AppLogRefusals();
+        // The flood's rounds are built before the first look at the memory and kept small
+        // (KZ_FLOOD_MEMORY_ROUND_MB): sent over again, the last one new.
+        desk->rounds->Prepare(rate * memorySeconds, std::size_t(Setting("KZ_FLOOD_MEMORY_ROUND_MB", 64)) << 20);
+        roundsMb = double(desk->rounds->RoundBytes()) / double(1 << 20);
+        flood.buildSeconds = desk->rounds->LastBuildSeconds();
         rssStart = ResidentMb();
         const auto start = Clock::now();
         {
             const MemorySampler sampler(desk->world->Folder().toStdString());
-            desk->sender->Start(rate, memorySeconds);
+            desk->sender->Send(rate);
             Serve(1000); // the flood under way
             PressKeys(*desk, presses, f1Presses, loaded);
             RunLoop(10, [desk] { return !desk->sender->Running(); });
             desk->sender->Wait();
             rssEnd = ResidentMb();
         }
-        std::fprintf(stderr, "flood: %.0f s at %.0f datagrams/s: resident %.1f MB at the start, %.1f MB at the end\n",
-                     std::chrono::duration<double>(Clock::now() - start).count(), rate, rssStart, rssEnd);
+        std::fprintf(stderr,
+                     "flood: %.0f s at %.0f datagrams/s: resident %.1f MB at the start, %.1f MB at the end (the bench's rounds "
+                     "%.1f MB of it)\n",
+                     std::chrono::duration<double>(Clock::now() - start).count(), rate, rssStart, rssEnd, roundsMb);
         flood.rate = rate;
         flood.drainSeconds = Drain(*desk, 60);
         JudgeTerminal(*desk, flood, drops0, refused0, 5);
@@ -487,10 +530,12 @@ void BM_KeysUnderLoad(benchmark::State& state)
                   idle.f1State.Quantile(0.5), loaded.failures + idle.failures);
     g_summary.keys = text;
     std::snprintf(text, sizeof text,
-                  "  memory over %.0f s at %.0f datagrams/s: %.1f -> %.1f MB (%+.1f %%); lost meanwhile: %zu dropped, %d posts "
-                  "refused, %d stored and %d shown securities stale%s%s\n",
-                  memorySeconds, rate, rssStart, rssEnd, rssStart > 0 ? 100.0 * (rssEnd / rssStart - 1) : 0.0, flood.drops,
-                  flood.refused, flood.staleStored, flood.staleShown, flood.firstDifference.empty() ? "" : "; first: ",
+                  "  memory over %.0f s at %.0f datagrams/s: %.1f -> %.1f MB (%+.1f %% of the %.1f MB without the bench's rounds); "
+                  "lost meanwhile: %zu dropped, %d posts refused, %d stored records, %d shown rows or windows and %d securities' "
+                  "trades stale%s%s\n",
+                  memorySeconds, rate, rssStart, rssEnd, rssStart > roundsMb ? 100.0 * (rssEnd - rssStart) / (rssStart - roundsMb) : 0.0,
+                  rssStart - roundsMb, flood.drops, flood.refused, flood.staleStored, flood.staleShown, flood.staleTrades,
+                  flood.firstDifference.empty() ? "" : "; first: ",
                   flood.firstDifference.c_str());
     g_summary.memory = text;
     const auto put = [&state](const char* name, const Latencies& l) {
@@ -506,10 +551,10 @@ void BM_KeysUnderLoad(benchmark::State& state)
     state.counters["presses_timed_out"] = loaded.failures + idle.failures;
     state.counters["rss_start_mb"] = rssStart;
     state.counters["rss_after_mb"] = rssEnd;
-    state.counters["rss_growth"] = rssStart > 0 ? rssEnd / rssStart - 1 : 0;
+    state.counters["rss_growth"] = rssStart > roundsMb ? (rssEnd - rssStart) / (rssStart - roundsMb) : 0;
     state.counters["dropped"] = double(flood.drops);
     state.counters["refused"] = flood.refused;
-    state.counters["stale"] = flood.staleStored + flood.staleShown;
+    state.counters["stale"] = flood.staleStored + flood.staleShown + flood.staleTrades;
 }
 BENCHMARK(BM_KeysUnderLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -533,13 +578,16 @@ const bool g_summaryPrinted = [] {
                      "flood: summary at %d securities a market (load average %s before, %s after):\n"
                      "  yardstick held %s datagrams/s\n"
                      "  terminal held %s datagrams/s\n"
-                     "  ratio %.3f\n"
+                     "  ratio %.3f (held rates)\n"
+                     "  processor-time ratio %s\n"
+                     "  nothing lost means: %s\n"
                      "%s%s"
                      "  full trials the terminal did not hold:\n%s",
                      Securities(), g_summary.loadBefore.c_str(), g_summary.loadAfter.c_str(),
                      rate(g_summary.yardstick, g_summary.yardstickSenderBound, g_summary.yardstickFailed).c_str(),
                      rate(g_summary.terminal, g_summary.terminalSenderBound, g_summary.terminalFailed).c_str(),
-                     g_summary.yardstick > 0 ? g_summary.terminal / g_summary.yardstick : 0.0, g_summary.keys.c_str(),
+                     g_summary.yardstick > 0 ? g_summary.terminal / g_summary.yardstick : 0.0, CpuRatio().c_str(),
+                     g_summary.lossRule.c_str(), g_summary.keys.c_str(),
                      g_summary.memory.c_str(), g_summary.limits.empty() ? "  none\n" : g_summary.limits.c_str());
     };
     return kzbench::Register(std::move(hooks));
