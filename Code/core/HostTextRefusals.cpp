@@ -3,7 +3,10 @@
 #include "core/UtilText.h"
 #include "platform/KzAppLog.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QString>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -87,16 +90,33 @@ std::string Tally::Line()
            std::to_string(m_nTotal) + " in all); the last: " + m_strLast;
 }
 
+// Refusals held back are told when their second is over even if no further text comes: the
+// program's own thread looks again a little after it.
+void TellLater()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app, [app] { QTimer::singleShot(Tally::kLineEvery + std::chrono::milliseconds(100), app, [] { TellDue(); }); },
+        Qt::QueuedConnection);
+}
+
 void Refuse(const std::string& what, const char* text, std::size_t width)
 {
     Shared& s = State();
     std::string line;
+    bool held = false;
     {
         std::lock_guard lock(s.mutex);
+        const long long before = s.tally.Pending();
         line = s.tally.Note(what + ": \"" + Escaped(text, width) + "\"", Tally::Clock::now());
         s.pending = s.tally.Pending();
+        held = before == 0 && s.tally.Pending() > 0;
     }
     Write(line);
+    if (held)
+        TellLater();
 }
 
 bool Admit(const char* text, std::size_t width, const std::string& what)

@@ -3,7 +3,8 @@
 // texts are printable single-byte codes). Anyone who reaches the broadcast group can send a
 // message, and a damaged one looks like any other: a text that holds other characters is never
 // shown. Each refusal is counted and told in the application log at most once a second (the
-// first at once); a line sums up the refusals since the one before and names the last.
+// first at once); a line sums up the refusals since the one before and names the last, and is
+// written when the second is over whether or not another text comes.
 //
 // Every path by which a host text reaches the screen asks here first: the message lines of both
 // markets, the error texts of replies, the logon's replies and the securities and participants

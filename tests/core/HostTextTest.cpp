@@ -2,8 +2,16 @@
 // refusals of texts that hold anything else are counted and told.
 #include "core/HostTextRefusals.h"
 #include "core/UtilText.h"
+#include "platform/KzAppLog.h"
+#include "platform/KzServices.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 #include <string>
 #include <vector>
@@ -112,6 +120,45 @@ TEST(HostTextRefusals, AReplysTextIsReadWithinWhatArrivedAndRefusedWhenItIsNoHos
     // A clean text is not counted.
     EXPECT_EQ(hosttext::ReplyText(reply.data(), reply.size(), 53, 128, "test"), "er not found.");
     EXPECT_EQ(hosttext::RefusedCount(), before + 1);
+}
+
+// The application log as the program's writer gets it.
+class LogLines : public kz::AppLog {
+public:
+    void Write(const QString& text) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_lines << text;
+    }
+    bool Holds(const QString& part) const
+    {
+        std::lock_guard lock(m_mutex);
+        for (const QString& line : m_lines)
+            if (line.contains(part))
+                return true;
+        return false;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_lines;
+    kz::Installed<kz::AppLog> m_in{this};
+};
+
+TEST(HostTextRefusals, RefusalsHeldBackAreToldOnceTheirSecondIsOverThoughNoFurtherTextComes)
+{
+    LogLines log;
+    // However soon after an earlier line these come, the last is told within a second or so,
+    // with nothing else arriving.
+    hosttext::Refuse("test held one", "\xA5", 1);
+    hosttext::Refuse("test held two", "\xA7", 1);
+    QElapsedTimer clock;
+    clock.start();
+    while (!log.Holds(QStringLiteral("the last: test held two")) && clock.elapsed() < 20000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    EXPECT_TRUE(log.Holds(QStringLiteral("the last: test held two: \"\\xA7\"")));
 }
 
 } // namespace
