@@ -130,22 +130,7 @@ void CGEdit::Init(int kind, int completion, int listSubKind)
 void CGEdit::SetWireSet(UtilText::WireSet set, const QString& fieldName)
 {
     m_WireSet = set;
-    m_bWireSetGiven = true;
     m_strWireName = fieldName;
-}
-
-bool CGEdit::WireSet(UtilText::WireSet* set) const
-{
-    if (m_bWireSetGiven) {
-        if (set)
-            *set = m_WireSet;
-        return true;
-    }
-    // Every field of the program's forms is kept and sent as single bytes: a character beyond
-    // them would go as '?', so none is taken.
-    if (set)
-        *set = UtilText::WireSet::Printable;
-    return true;
 }
 
 bool CGEdit::IsWireText(const QString& text, UtilText::WireSet set)
@@ -169,12 +154,9 @@ bool CGEdit::AcceptsEdit(const QString& text)
 {
     // Text the program puts in the field is its own affair (what it sends is checked where it
     // is sent); an edit of the user's may not add a character outside the set.
-    UtilText::WireSet set;
-    if (m_nUserInput == 0 || !WireSet(&set))
+    if (m_nUserInput == 0 || OutsideSet(text, m_WireSet) <= OutsideSet(m_strBeforeInput, m_WireSet))
         return true;
-    if (OutsideSet(text, set) <= OutsideSet(m_strBeforeInput, set))
-        return true;
-    TellRefusal(set);
+    TellRefusal(m_WireSet);
     return false;
 }
 
@@ -492,8 +474,8 @@ bool CGEdit::OnChar(int c, Qt::KeyboardModifiers mods)
 {
     // A character the field's set does not hold is refused before the kind's own rules, with
     // the field's sentence.
-    if (UtilText::WireSet set; c >= 32 && c != 127 && WireSet(&set) && !UtilText::IsWireCharacter(uint32_t(c), set)) {
-        TellRefusal(set);
+    if (c >= 32 && c != 127 && !UtilText::IsWireCharacter(uint32_t(c), m_WireSet)) {
+        TellRefusal(m_WireSet);
         return false;
     }
     if (m_bCompletion && c != '.' && c != 8) {

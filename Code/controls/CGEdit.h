@@ -81,8 +81,8 @@ public:
     // beeps and, when it has a name, emits InputRefused with the sentence that says what it takes
     // ("The Password takes only ...").
     void SetWireSet(UtilText::WireSet set, const QString& fieldName = QString());
-    // The set in force: the one given, else printable single bytes. True: every field has one.
-    bool WireSet(UtilText::WireSet* set) const;
+    // The set in force: the one given, else printable single bytes.
+    UtilText::WireSet GetWireSet() const { return m_WireSet; }
     // The field's name in its refusals; empty when it was given none.
     const QString& WireName() const { return m_strWireName; }
     // True when every character of `text` is one the set carries.
@@ -170,9 +170,9 @@ private:
     bool m_bInChange = false;
     bool m_bSuppressMinus = false;
     QPointer<QWidget> m_pOwner;
-    // The set given by the owner (m_bWireSetGiven), and the field's name in its refusals.
+    // What the field takes, and its name in its refusals. Every field of the program's forms is
+    // kept and sent as single bytes: a character beyond them would go as '?', so none is taken.
     UtilText::WireSet m_WireSet = UtilText::WireSet::Printable;
-    bool m_bWireSetGiven = false;
     QString m_strWireName;
     // Depth of the user's input events under way, and the text before the outermost one: what
     // the program puts in the field itself is not the user's input and is not refused here.

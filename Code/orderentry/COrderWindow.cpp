@@ -352,8 +352,7 @@ bool COrderWindow::FormIsWireText()
         CGEdit* e = Edit(n);
         if (!e)
             continue;
-        UtilText::WireSet set = UtilText::WireSet::Printable;
-        e->WireSet(&set);
+        const UtilText::WireSet set = e->GetWireSet();
         if (CGEdit::IsWireText(e->text(), set))
             continue;
         // Put there by the program (a stored client, a saved participant): refused at the send,
