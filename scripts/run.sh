@@ -29,7 +29,9 @@ rm -f "$ports"
 # KZ_DEMO_FEED_MS: the period of the demo's market data in milliseconds (0 stops it).
 feed="${KZ_DEMO_FEED_MS:-1000}"
 case "$feed" in ''|*[!0-9]*) echo "run.sh: KZ_DEMO_FEED_MS takes a number of milliseconds" >&2; exit 2 ;; esac
-./build/release/tools/testhost/kz_testhost --port-file "$ports" --feed "$feed" >"$demo/testhost.log" 2>&1 &
+# The demo exchange keeps its day in the demo folder: started again there on the same date, it
+# carries on with the books, orders and trades the terminal already knows.
+./build/release/tools/testhost/kz_testhost --port-file "$ports" --feed "$feed" --day "$demo" >"$demo/testhost.log" 2>&1 &
 host_pid=$!
 stop_host() {
   if kill -0 "$host_pid" 2>/dev/null; then

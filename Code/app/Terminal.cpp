@@ -1,6 +1,8 @@
 #include "app/Terminal.h"
 
+#include "app/SignalExit.h"
 #include "app/TerminalServices.h"
+#include "shell/CKOVAMain.h"
 #include "shell/CKOVAPLUSApp.h"
 #include "session/CAppSession.h"
 #include "platform/KzMessageBoxUi.h"
@@ -11,8 +13,10 @@
 #include "core/UtilTime.h"
 #include "settings/KzSettingNames.h"
 #include "settings/KzSettings.h"
+#include "settings/UtilLog.h"
 #include "localdb/CRDMDB.h"
 #include "localdb/LdbHooks.h"
+#include "localdb/LdbIntegrityWatch.h"
 #include "hostmsg/HostMessageHooks.h"
 #include "msgwindows/CMessageWindow.h"
 #include "msgwindows/CFullMessageWindow.h"
@@ -53,9 +57,12 @@
 #include "core/CommandIds.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QPointer>
 #include <QStringList>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -204,7 +211,37 @@ bool Terminal::Start()
     // databases, settings, logs, backups and the folders made for them are its owner's alone,
     // whatever the desktop's umask.
     ::umask(::umask(0) | 077);
+    m_pSignals = std::make_unique<SignalExit>([this](int signal) { EndOnSignal(signal); });
     return m_pApp->InitInstance();
+}
+
+void Terminal::EndOnSignal(int signal)
+{
+    if (m_bEnding || m_bFinished)
+        return;
+    m_bEnding = true;
+    UtilLog::WriteAppLog(QStringLiteral("Signal %1 (%2): the program logs off and ends.")
+                             .arg(signal)
+                             .arg(QString::fromLatin1(signal == SIGHUP ? "SIGHUP" : "SIGTERM")));
+    RefuseModalsThenEnd(0);
+}
+
+void Terminal::RefuseModalsThenEnd(int round)
+{
+    // A modal window's own loop ends only once this call has returned: the next look comes from
+    // the event loop again. One that will not go (after many rounds) is left to the close.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && round < 200) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(0, m_pSignals.get(), [this, round] { RefuseModalsThenEnd(round + 1); });
+        return;
+    }
+    if (auto* frame = dynamic_cast<CKOVAMain*>(gApp.m_pMainFrame))
+        frame->EndWithoutQuestions();
+    else
+        QCoreApplication::quit();
 }
 
 int Terminal::Finish()
@@ -212,6 +249,10 @@ int Terminal::Finish()
     if (m_bFinished)
         return 0;
     m_bFinished = true;
+    m_pSignals.reset();
+    // A full check of a database still under way ends now: its connection goes before the
+    // program's own, so that the last to close folds the log back and removes it.
+    ldb::StopIntegrityWatch();
     const int rc = m_pApp->ExitInstance();
     SetKovaPlusDB(nullptr);
     gApp.m_pDB = nullptr;

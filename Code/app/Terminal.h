@@ -11,6 +11,7 @@ class CRDMDB;
 namespace kz::app {
 
 class ServiceGroup;
+class SignalExit;
 
 class Terminal {
 public:
@@ -29,11 +30,19 @@ public:
     CKOVAPLUSApp& App() { return *m_pApp; }
 
 private:
+    // SIGTERM or SIGHUP: the program ends as the sign-off bar's log-off and Exit end it, without a
+    // question (nobody is there to answer one): the boxes and dialogs in front are refused as
+    // Esc refuses them, every market logged on is logged off and the frame closes.
+    void EndOnSignal(int signal);
+    void RefuseModalsThenEnd(int round);
+
     // The window services, installed before anything else and gone after everything else.
     std::vector<std::unique_ptr<ServiceGroup>> m_Services;
     std::unique_ptr<CRDMDB> m_pDatabase;
     std::unique_ptr<CKOVAPLUSApp> m_pApp;
+    std::unique_ptr<SignalExit> m_pSignals;
     bool m_bFinished = false;
+    bool m_bEnding = false;
 };
 
 } // namespace kz::app

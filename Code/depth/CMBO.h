@@ -144,6 +144,8 @@ private:
     void ResetBook();
     void ShowHeader();
     void ShowOrderRow(int index);
+    // The header, both order grids and the totals, from m_Header and m_DisplayRows.
+    void ShowBook();
     void ShowTotals();
     void BlankUnusedRows();
     void SetOpenStatus(const uint8_t* message, std::size_t length);

@@ -219,11 +219,21 @@ void CMBO::ApplyMessage(const mbomsg::MBODecoded& d)
         m_OrderRows[r] = d.rows[r];
         m_DisplayRows[r] = d.rows[r];
     }
+    ShowBook();
+}
+
+void CMBO::ShowBook()
+{
     ShowHeader();
     BlankUnusedRows();
     for (int i = 0; i < 2 * kMBORows; ++i)
         ShowOrderRow(i);
     ShowTotals();
+    // The order grids do not draw a changed cell themselves (no auto redraw): their owner
+    // invalidates them once the whole book is written, or the orders would stay as first shown
+    // until something else repainted them.
+    m_pBuyGrid->viewport()->update();
+    m_pSellGrid->viewport()->update();
 }
 
 void CMBO::GivePair(CGridCtrl* grid, int row, int col, int pair)
@@ -384,11 +394,7 @@ LRESULT CMBO::OnMBOData(WPARAM wParam, LPARAM lParam)
         m_Header = rec.Header;
         std::copy(std::begin(rec.OrderRows), std::end(rec.OrderRows), std::begin(m_OrderRows));
         std::copy(std::begin(rec.DisplayRows), std::end(rec.DisplayRows), std::begin(m_DisplayRows));
-        ShowHeader();
-        BlankUnusedRows();
-        for (int i = 0; i < 2 * kMBORows; ++i)
-            ShowOrderRow(i);
-        ShowTotals();
+        ShowBook();
         return 1;
     case depth::kTradingStatusCM:
     case depth::kTradingStatusZORA:

@@ -297,8 +297,10 @@ int CMBP::UpdateBestPrices(int market, uint8_t* message, std::size_t length)
     };
     if (!matches(0) && !(records >= 2 && matches(1)))
         return 0;
+    // Only the window's own book: a record of another book of the same security (its odd lot,
+    // its retail debt) carries that book's prices, which would stand under this book's name.
     for (int i = 0; i < records; ++i) {
-        if (Native<uint32_t>(at(i) + l.token) != m_nToken)
+        if (!matches(i))
             continue;
         if (!TakeSecurity(market, at(i), false, false, true))
             return 0;

@@ -2,6 +2,7 @@
 
 #include "core/CMD5.h"
 #include "localdb/LdbHooks.h"
+#include "localdb/LdbIntegrityWatch.h"
 #include "localdb/LdbStoreFaults.h"
 #include "platform/recordstore/Task.h"
 
@@ -91,7 +92,13 @@ int16_t CRDMDB::ReadRecordBy(int recordType, int field, const void* key, void* r
     LdbReadLock readLock(m_db, s, recordType, lock);
     if (!readLock)
         return -3;
-    return LdbKeyRead(m_db, s, field, from, key, row) == 0 ? 0 : -2;
+    const int16_t r = LdbKeyRead(m_db, s, field, from, key, row);
+    // A security looked for by its key and not found is what an index out of step with its table
+    // answers: the file is checked again (LdbIntegrityWatch.h).
+    if (r != 0 && from == LdbFrom::Equal && recordType == ldb::LDB_SECURITY && s->task &&
+        CRDMAppDatabase::LastStatus() == kz::recordstore::S_NOTFOUND)
+        ldb::NoteLookUpFoundNothing(s->task->Path());
+    return r == 0 ? 0 : -2;
 }
 
 bool CRDMDB::IsDatabaseOpen(int16_t dbIndex)

@@ -14,6 +14,8 @@
 #include "platform/KzWindow.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/CRDMDB.h"
+#include "localdb/LdbIntegrityWatch.h"
 #include "localdb/LdbStoreFaults.h"
 #include "localdb/LdbWriteGroup.h"
 #include "settings/CAppRegistry.h"
@@ -407,7 +409,14 @@ int LogonConversation::OpenDatabases(bool individualOnly)
         };
     if (!individualOnly && !openCommon(m_nMarket))
         return 0;
-    return openIndividual(m_nMarket) ? 1 : 0;
+    if (!openIndividual(m_nMarket))
+        return 0;
+    // The quick check at the first open cannot see an index out of step with its table: the
+    // full check follows off this thread, once for the run.
+    if (!individualOnly)
+        if (auto* db = dynamic_cast<CRDMDB*>(Database()))
+            ldb::CheckOpenDatabases(*db, m_nMarket);
+    return 1;
 }
 
 int LogonConversation::EndWithoutDatabases()

@@ -99,7 +99,10 @@ void ApplyBestPrice(Row& row, const MWBESTPRICE& b, const CMWThrdHndResult& resu
             row.Write(col::PercentChange, np, true, CMwPriceRules::RiseFallIndex(np, op), true);
         }
     }
-    ApplyChanged(row, col::PriceChange, i64(b.lastTradedPrice) - i64(b.closePrice), true);
+    // Nothing traded yet (no last price): no change to show, as for the percentage above, where
+    // the bare difference would show the whole close as a fall (-100.00 on a close of 100.00).
+    if (b.lastTradedPrice != 0)
+        ApplyChanged(row, col::PriceChange, i64(b.lastTradedPrice) - i64(b.closePrice), true);
 }
 
 } // namespace mw

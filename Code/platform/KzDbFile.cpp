@@ -1,5 +1,7 @@
 #include "platform/KzDbFile.h"
 
+#include "platform/recordstore/FileCheck.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -60,14 +62,18 @@ void MakePrivate(const QString& path)
 }
 
 // The online backup of `source` into `destination`; `check` runs on the destination's
-// connection after a complete copy, and false fails the copy.
+// connection after a complete copy, and false fails the copy. The source is read as the program
+// would use it and nothing is made or changed beside it (kz::recordstore::FileReader).
 bool BackupInto(const QString& source, const QString& destination, const std::function<bool(sqlite3*)>& check)
 {
-    sqlite3* src = nullptr;
+    if (!QFileInfo(source).isFile())
+        return false;
+    kz::recordstore::FileReader reader(QFile::encodeName(source).toStdString());
+    sqlite3* src = reader.Db();
     sqlite3* dst = nullptr;
-    if (QFileInfo::exists(source))
+    if (src)
         MakePrivate(destination);
-    bool ok = sqlite3_open_v2(QFile::encodeName(source).constData(), &src, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+    bool ok = src
               && sqlite3_open_v2(QFile::encodeName(destination).constData(), &dst,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
     if (ok) {
@@ -90,7 +96,6 @@ bool BackupInto(const QString& source, const QString& destination, const std::fu
         }
     }
     ok = ok && (!check || check(dst));
-    sqlite3_close_v2(src);
     if (sqlite3_close_v2(dst) != SQLITE_OK)
         ok = false;
     return ok;
@@ -194,26 +199,9 @@ bool IsIntact(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return false;
-    // The check changes nothing of the file or beside it: without a log beside it the file is
-    // read as immutable (no lock, no log or index made beside it); with one and its index,
-    // read-only with the index read-only too (a log without its index needs one made).
-    QByteArray uri("file:");
-    for (const char c : QFile::encodeName(path)) {
-        if (c == '%' || c == '?' || c == '#')
-            uri += '%' + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
-        else
-            uri += c;
-    }
-    const QFileInfo log(path + QLatin1String("-wal"));
-    if (!log.isFile() || log.size() == 0)
-        uri += "?immutable=1";
-    else
-        uri += QFileInfo::exists(path + QLatin1String("-shm")) ? "?mode=ro&readonly_shm=1" : "?mode=ro";
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
-    ok = ok && PassesIntegrityCheck(db);
-    sqlite3_close_v2(db);
-    return ok;
+    return kz::recordstore::CheckDatabaseFile(QFile::encodeName(path).toStdString(), kz::recordstore::CheckDepth::Full)
+               .outcome
+           == kz::recordstore::FileCheck::Outcome::Whole;
 }
 
 bool Copy(const QString& source, const QString& destination, bool replace)

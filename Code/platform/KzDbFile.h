@@ -12,7 +12,8 @@ namespace kz::dbfile {
 // The copies are made readable and writable by their owner alone.
 // Copies one database file to another path, into a temporary file beside the destination that
 // takes the destination's name only once it is complete and good. Without `replace` an existing
-// destination is kept and the copy fails. Never creates the source.
+// destination is kept and the copy fails. The source is read as the program would use it (with
+// the commits of a log beside it) and neither it nor anything beside it is made or changed.
 bool Copy(const QString& source, const QString& destination, bool replace);
 
 // Copies the content of one database file into another (created when missing): one write
@@ -25,8 +26,9 @@ bool CopyContent(const QString& source, const QString& destination);
 // have are copied. False when the source lacks a table or a step fails (nothing changed then).
 bool CopyTables(const QString& source, const QString& destination, const QStringList& tables);
 
-// The file exists, opens read-only and passes SQLite's integrity check. Neither the file nor a
-// log or index beside it is changed by the check.
+// The file exists and passes SQLite's integrity check, read as the program would use it: the
+// record store's one check (kz::recordstore::CheckDatabaseFile), which makes and changes no
+// file beside the one it checks.
 bool IsIntact(const QString& path);
 
 // Deletes a database file with the journal and write-ahead log files beside it.

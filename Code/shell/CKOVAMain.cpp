@@ -20,6 +20,7 @@
 #include "shell/UtilityUi.h"
 #include "session/SessionCoreView.h"
 #include "session/SessionDatabase.h"
+#include "localdb/LdbIntegrityWatch.h"
 #include "settings/UtilFolders.h"
 #include "platform/KzWindowMessages.h"
 #include "core/CSysTime.h"
@@ -276,7 +277,7 @@ bool CKOVAMain::OnCloseFrame()
 {
     if (isMinimized())
         showMaximized();
-    if (gApp.m_bMsgDownloadInProgress)
+    if (gApp.m_bMsgDownloadInProgress && !m_bEndWithoutQuestions)
         return false;
     const bool loggedOn = gApp.m_MarketSession[0].m_bLoggedOn || gApp.m_MarketSession[1].m_bLoggedOn;
     const TASK_INFO logon = gApp.GetTaskInfo(WindowType::Logon, 0);
@@ -295,7 +296,9 @@ bool CKOVAMain::OnCloseFrame()
             folders.BackupCommonDatabase(gApp.m_ConnectionProfile);
         }
     }
-    if (logonExists && !logonInFront) {
+    if (m_bEndWithoutQuestions) {
+        // Logged off already (EndWithoutQuestions): nothing is asked.
+    } else if (logonExists && !logonInFront) {
         // A session is in front: the sign-off bar decides between staying, logging off and
         // leaving; only leaving goes on closing.
         if (LogonHooks::RunSignOff(this, false) != LogonHooks::kSignOffExit)
@@ -315,10 +318,26 @@ bool CKOVAMain::OnCloseFrame()
     // Every known user of both markets starts the next run with online printing "1|1".
     CAppRegistry(gApp).ResetOnlinePrintForAllUsers();
     StopWorkerThreads();
+    // The window thread's own connections go as each worker's did when it ended (the backup
+    // above opens the common database to look at it), and a full check of a database still under
+    // way ends: the last connection of each file folds its log back and removes it, so what the
+    // program leaves beside its databases is settled when the frame is gone.
+    CloseDatabasesOfEndingThread();
+    ldb::StopIntegrityWatch();
     // The database's file service was started before the frame; it ends with it.
     if (gApp.m_pDB)
         gApp.m_pDB->TermTFS();
     return true;
+}
+
+void CKOVAMain::EndWithoutQuestions()
+{
+    if (m_bClosing || m_bEndWithoutQuestions)
+        return;
+    m_bEndWithoutQuestions = true;
+    if (gApp.m_MarketSession[0].m_bLoggedOn || gApp.m_MarketSession[1].m_bLoggedOn || gApp.m_bLogonRequested)
+        OnLogoff(static_cast<WPARAM>(gApp.m_nCurrentMarket == 1 ? 1 : 0));
+    close();
 }
 
 void CKOVAMain::ReturnToSession()

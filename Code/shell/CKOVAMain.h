@@ -43,6 +43,10 @@ public:
     int AreAllBroadcastsUp() const;
     // The close handler. Returns true when the frame may close.
     virtual bool OnCloseFrame();
+    // The program ends as the sign-off bar's log-off and Exit end it, without asking anything
+    // (a signal to end: nobody is there to answer): every market logged on is logged off, its
+    // settings left as they were saved last, and the frame closes.
+    void EndWithoutQuestions();
 
     LRESULT OnBroadcastUp(WPARAM market);
     LRESULT OnCloseUserDB(WPARAM index);
@@ -185,6 +189,7 @@ private:
     int m_nAcceleratorTable = 143;
     bool m_bLogonWindowRequested = false;
     bool m_bClosing = false;
+    bool m_bEndWithoutQuestions = false;
     std::vector<QAction*> m_Accelerators;
     QMenuBar* m_pMainMenu = nullptr;
     QToolBar* m_pToolBar = nullptr;

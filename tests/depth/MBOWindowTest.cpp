@@ -152,6 +152,37 @@ TEST_F(MBOWindowTest, ChangesAreColouredByTheirDirection)
     EXPECT_EQ(CMBO::ReadCellNumber(QStringLiteral("*       400"), false), 0);
 }
 
+// The order grids do not draw a changed cell themselves: the window repaints them with each
+// book it applies, not only when a highlight runs out on its timer (under a feed faster than
+// that timer the orders first shown would stay on the screen).
+TEST_F(MBOWindowTest, EachAppliedBookRepaintsTheOrderGridsAtOnce)
+{
+    window.resize(900, 300);
+    window.show();
+    ASSERT_TRUE(kz::PumpUntil([&] { return window.isVisible() && window.Grid(CMBO::BuyGrid)->viewport()->isVisible(); }, 10000));
+    Deliver(window, Book());
+    QCoreApplication::processEvents();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } buy, sell;
+    window.Grid(CMBO::BuyGrid)->viewport()->installEventFilter(&buy);
+    window.Grid(CMBO::SellGrid)->viewport()->installEventFilter(&sell);
+    auto next = Book(7200);
+    const mbomsg::Layout& l = mbomsg::BroadcastLayout();
+    PutEntry(next, l.orders, 0, 1, 600, 10125, 0x00, 0);
+    PutEntry(next, l.orders, 5, 1, 250, 10175, 0x40, 0);
+    Deliver(window, next);
+    QCoreApplication::processEvents();
+    EXPECT_GT(buy.paints, 0);
+    EXPECT_GT(sell.paints, 0);
+    EXPECT_EQ(Cell(CMBO::BuyGrid, 0, 4), "    101.25");
+}
+
 TEST_F(MBOWindowTest, OnlyItsOwnSecurityBookAndAuctionChangeTheWindow)
 {
     Deliver(window, Book());

@@ -190,12 +190,20 @@ TEST_F(MBPTest, BestPricesApplyByTheirFirstTwoRecordsThatArrivedWhole)
     EXPECT_EQ(Apply(w, 0, cut), 0);
     EXPECT_EQ(Cell(w, G::SellGrid, 0, 0).trimmed(), QStringLiteral("100.40"));
 
-    // First record of the token with another book, second with the shown book: both apply in
-    // turn and the grids show the second.
+    // Another book of the same security beside the shown one, before it or after it: the
+    // window shows its own book's figures, never the other book's.
     DepthBook odd = Book(11, 5);
     odd.sell[0].price = 20000;
+    odd.tradedQty = 777;
     EXPECT_EQ(Apply(w, 0, DepthService::BestPrices(0, {odd, mine}, -1, 18705)), 1);
     EXPECT_EQ(Cell(w, G::SellGrid, 0, 0).trimmed(), QStringLiteral("100.30"));
+    mine.sell[0].price = 10020;
+    EXPECT_EQ(Apply(w, 0, DepthService::BestPrices(0, {mine, odd}, -1, 18705)), 1);
+    EXPECT_EQ(Cell(w, G::SellGrid, 0, 0).trimmed(), QStringLiteral("100.20"));
+    EXPECT_EQ(Cell(w, G::ContractGrid, 0, 4), QStringLiteral("RL")) << "the shown book's name";
+    // A message of the other book alone changes nothing.
+    EXPECT_EQ(Apply(w, 0, DepthService::BestPrices(0, {odd}, -1, 18705)), 0);
+    EXPECT_EQ(Cell(w, G::SellGrid, 0, 0).trimmed(), QStringLiteral("100.20"));
 }
 
 TEST_F(MBPTest, RisesAndFallsAreColouredAndTheSellSideRunsTheOtherWay)

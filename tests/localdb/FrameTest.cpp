@@ -2,7 +2,10 @@
 #include "LdbFixture.h"
 #include "BoundedWait.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -83,25 +86,40 @@ TEST_F(LdbTest, FirstTransactionIsNamedTxn1AndNamesNeverRepeatAcrossThreads)
     EXPECT_EQ(db.GetDBSlot(0)->task->TransactionName(), "txn# 1");
     ASSERT_EQ(db.EndTransaction(0), 0);
 
+    // Four threads open the file at once: each open writes (its tables, the write probe) and
+    // waits for the others' writes. On a busy machine that wait can pass the fixture's short lock
+    // wait, and a thread whose open failed reads no name at all: the names are counted only of
+    // threads whose open succeeded, with a wait no busy machine reaches.
+    kz::recordstore::Task::SetLockWait(std::chrono::seconds(30));
     std::mutex m;
     std::set<std::string> names;
+    int begun = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
-            OpenIdv(1);
-            for (int i = 0; i < 50; ++i)
+            const int16_t opened = OpenIdv(1);
+            EXPECT_EQ(opened, 0);
+            for (int i = 0; opened == 0 && i < 50; ++i)
             {
-                db.BeginTransaction(1);
+                const int16_t rc = db.BeginTransaction(1);
                 const std::string name = db.GetDBSlot(1)->task->TransactionName();
                 db.EndTransaction(1);
                 std::lock_guard lock(m);
+                EXPECT_EQ(rc, 0);
+                begun += rc == 0;
                 names.insert(name);
             }
             db.CloseThreadDatabases();
         });
     for (auto& t : threads)
         t.join();
-    EXPECT_EQ(names.size(), 200u);
+    EXPECT_EQ(begun, 200);
+    EXPECT_EQ(names.size(), 200u) << "no name repeats across the threads";
+    for (const std::string& name : names)
+    {
+        const long n = std::strtol(name.c_str() + std::min<size_t>(name.size(), 5), nullptr, 10);
+        EXPECT_TRUE(name.rfind("txn# ", 0) == 0 && n >= 2 && n <= 201) << name;
+    }
     EXPECT_EQ(db.Wrapper().TransactionCount(), 201);
 }
 

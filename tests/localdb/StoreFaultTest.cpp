@@ -6,9 +6,11 @@
 
 #include "localdb/LdbStoreFaults.h"
 #include "localdb/ldb_records.h"
+#include "platform/recordstore/FileCheck.h"
 
 #include <QCoreApplication>
 
+#include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
 #include <random>
@@ -141,6 +143,7 @@ protected:
             db.CloseDatabase(0, &s);
         Task::ForceReadOnlyOpens("");
         Task::SetPageLimit(0);
+        kz::recordstore::FailChecks("");
         LdbForgetStoreFaults();
         QCoreApplication::processEvents(); // no box of this test reaches the next
         LdbTest::TearDown();
@@ -453,6 +456,110 @@ TEST_F(StoreFaultTest, ADamagedFileIsRefusedAtItsOpenAndKeptByteForByteWithItsLo
         EXPECT_EQ(LdbLastOpenFault().text, "");
         db.CloseDatabase(0, &mended);
     }
+}
+
+namespace
+{
+// The environment variable `name` set to `value` for as long as it lives, then put back.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old, m_had = true;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            ::setenv(m_name, m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+} // namespace
+
+// A damaged common database with a write-ahead log beside it but not the log's index, as a copy
+// or a tidy-up can leave it. Whatever the temporary folder (missing, a file in its place, or one
+// that stays empty: the check makes no file there, so one that is full cannot stop it either) the
+// open checks the file with its log, refuses it as damaged before anything writes, keeps the
+// file and its log byte for byte and makes no index beside them. A check that fails for any
+// other reason refuses the open as well, naming the file and why: nothing is opened unchecked.
+TEST_F(StoreFaultTest, AFileIsCheckedWithoutATemporaryFolderAndOneThatCannotBeCheckedIsNotOpened)
+{
+    const std::string emptyTemp = folder + "/temp";
+    std::filesystem::create_directories(emptyTemp);
+    const struct
+    {
+        const char* what;
+        std::string temp;
+    } cases[] = {
+        {"no temporary folder", "/nonexistent/kz-temp"},
+        {"a file where the temporary folder should be", "/dev/null"},
+        {"an empty temporary folder", emptyTemp},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string where = folder + "/noindex" + std::to_string(&c - cases);
+        const std::string file = DbFile(where, "ComKovaZoraDB");
+        DBSLOT made;
+        ASSERT_EQ(Open(where, "ComKovaZoraDB", made), 0);
+        db.CloseDatabase(0, &made);
+        Fill(file, "r10002", 300);
+        LeaveLogBeside(file, "r10002");
+        const int pages = PageCount(file);
+        std::filesystem::remove(file + "-shm");
+        {
+            std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(std::streamoff(pages / 2) * 4096);
+            const std::string noise = RandomBytes(4 * 4096);
+            f.write(noise.data(), std::streamsize(noise.size()));
+        }
+        const std::vector<std::string> before = FileAndLog(file);
+        ASSERT_EQ(before[1].find("-wal missing"), std::string::npos);
+        ASSERT_EQ(before[2], "-shm missing");
+
+        ScopedEnv temp("TMPDIR", c.temp);
+        DBSLOT slot;
+        EXPECT_NE(Open(where, "ComKovaZoraDB", slot), 0) << "a damaged file is never opened unchecked";
+        EXPECT_FALSE(slot.task && slot.task->IsOpen());
+        const LdbOpenFault fault = LdbLastOpenFault();
+        EXPECT_TRUE(fault.damaged) << fault.text;
+        EXPECT_EQ(fault.text.rfind("Local database " + file + " is damaged (", 0), 0u) << fault.text;
+        db.CloseDatabase(0, &slot);
+        EXPECT_EQ(FileAndLog(file), before) << "the file and its log are kept, and no index is made beside them";
+        EXPECT_TRUE(std::filesystem::is_empty(emptyTemp)) << "the check made nothing in the temporary folder";
+    }
+
+    // Whatever else stops the check (a read error, here injected) refuses the open too.
+    const std::string where = folder + "/unchecked";
+    const std::string file = DbFile(where, "User303");
+    DBSLOT made;
+    ASSERT_EQ(Open(where, "User303", made), 0);
+    db.CloseDatabase(0, &made);
+    Fill(file, "r10000", 50);
+    const std::vector<std::string> before = FileAndLog(file);
+    kz::recordstore::FailChecks("Input/output error");
+    DBSLOT slot;
+    EXPECT_NE(Open(where, "User303", slot), 0);
+    kz::recordstore::FailChecks("");
+    EXPECT_FALSE(slot.task && slot.task->IsOpen());
+    const LdbOpenFault fault = LdbLastOpenFault();
+    EXPECT_FALSE(fault.damaged);
+    EXPECT_EQ(fault.text, "Local database " + file + " cannot be checked before it is used (Input/output error).");
+    EXPECT_EQ(LogLines(fault.text), 1);
+    db.CloseDatabase(0, &slot);
+    EXPECT_EQ(FileAndLog(file), before);
+    DBSLOT mended;
+    EXPECT_EQ(Open(where, "User303", mended), 0) << "once the file can be read again it opens";
+    db.CloseDatabase(0, &mended);
 }
 
 // A database holds the trader's orders, trades and clients: the file, the log and index SQLite

@@ -302,6 +302,38 @@ TEST_F(MarketWatchWindowTest, BestPricesChangeTheCellsWithTheirColours)
     EXPECT_EQ(Cell(w, 0, col::PriceChange), QStringLiteral("-1.24"));
 }
 
+// A book that has not traded today (an auction before its first trade) has no last price: its
+// row shows no change, neither in per cent nor in price, until it trades.
+TEST_F(MarketWatchWindowTest, BestPricesBeforeTheFirstTradeShowNoChange)
+{
+    CMarketWatch& w = Open();
+    ASSERT_EQ(w.AddSecurity(Key("EQUITY", "ALPHA", "EQ"), 0, 1, 0, 1, 0, 1), 0);
+    CMwUpdateBlock::Content c;
+    c.code = TC_BCAST_ONLY_MBP;
+    MWBESTPRICE b;
+    b.token = 11;
+    b.bookType = 1;
+    b.bestBuyPrice = 9900;
+    b.bestBuyQuantity = 50;
+    b.closePrice = 10000;
+    c.best.push_back(b);
+    CMWThrdHndResult r;
+    r.token = 11;
+    r.marketType = 1;
+    r.percentChange = -100.0;
+    c.results.push_back(r);
+    const QString change = Cell(w, 0, col::PriceChange), percent = Cell(w, 0, col::PercentChange);
+    Post(w, c);
+    EXPECT_EQ(Cell(w, 0, col::BuyPrice), QStringLiteral("99.00"));
+    EXPECT_EQ(Cell(w, 0, col::PriceChange), change) << "not the whole close as a fall";
+    EXPECT_EQ(Cell(w, 0, col::PercentChange), percent);
+    // Its first trade shows the change.
+    c.best[0].lastTradedPrice = 10050;
+    c.results[0].percentChange = 0.5;
+    Post(w, c);
+    EXPECT_EQ(Cell(w, 0, col::PriceChange), QStringLiteral("0.50"));
+}
+
 TEST_F(MarketWatchWindowTest, WatchUpdateSellPriceToZeroFallsAndFromZeroRises)
 {
     CMarketWatch& w = Open();

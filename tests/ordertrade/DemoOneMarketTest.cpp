@@ -1,7 +1,7 @@
 // The demo exchange as one market after the member's orders traded: every inquiry about a
 // security (market by price of each book, the depth's orders, previous trades and their market
-// line, trade details, order status, the market inquiry, market by order and the auction
-// inquiry) answers from the books the exchange holds and the round it broadcast last. Orders are
+// line, trade details, order status and the market inquiry) answers from the books the exchange
+// holds and the round it broadcast last (the capital market's further books: DemoBooksTest). Orders are
 // built by the terminal's own request builder and every request travels byte for byte on the
 // market's channel.
 #include "DemoExchange.h"
@@ -322,106 +322,6 @@ TEST_F(DemoOneMarketAfterTradesTest, PreviousTradesOrderStatusAndTheMarketInquir
     EXPECT_EQ(Read(shown).I32(94), 10050);
     EXPECT_EQ(Read(shown).U32(98), 15u);
     EXPECT_EQ(Read(shown).I32(106), 10075);
-}
-
-// The capital market's auction book: the auctions the inquiry pages are the books that market
-// by order and market by price show for the auction.
-TEST_F(DemoOneMarketTest, EachAuctionTheInquiryListsIsTheAuctionBookOfMarketByOrderAndByPrice)
-{
-    // Asked by the name the market lists the security by.
-    Bytes ask = TestHost::MakeMessage(1090, 54);
-    std::memset(ask.data() + 38, ' ', 12);
-    std::memcpy(ask.data() + 38, "DEMO00001", 9);
-    std::memcpy(ask.data() + 48, "EQ", 2);
-    ask[52] = ' ';
-    const Bytes page = Ask(kCM, ask, 1091);
-    ASSERT_FALSE(page.empty());
-    const int listed = Read(page).U16(38);
-    ASSERT_EQ(listed, 5) << "a full first page";
-    for (int i = 0; i < listed; ++i) {
-        const size_t r = 40 + 34 * size_t(i);
-        const uint32_t token = Read(page).U16(r);
-        const uint16_t number = Read(page).U16(r + 2);
-        const uint16_t status = Read(page).U16(r + 4), initiator = Read(page).U16(r + 6);
-        const uint32_t buyQty = Read(page).U32(r + 8), sellQty = Read(page).U32(r + 16);
-        const int32_t buyPrice = Read(page).I32(r + 12), sellPrice = Read(page).I32(r + 20);
-        const int32_t price = Read(page).I32(r + 24);
-        const uint32_t qty = Read(page).U32(r + 28);
-        SCOPED_TRACE(testing::Message() << "auction " << number);
-        ASSERT_EQ(token, 1u);
-
-        const Bytes mbo = Ask(kCM, DepthRequest(1010, token, 7, number), 1011);
-        ASSERT_FALSE(mbo.empty());
-        ASSERT_EQ(hostmsg::GetErrorCode(mbo.data()), 0);
-        EXPECT_EQ(Read(mbo).U16(72), number);
-        EXPECT_EQ(Read(mbo).U16(74), status);
-        EXPECT_EQ(Read(mbo).U16(76), initiator);
-        EXPECT_EQ(Read(mbo).I32(78), initiator == 1 ? buyPrice : sellPrice);
-        EXPECT_EQ(Read(mbo).U32(82), initiator == 1 ? buyQty : sellQty);
-        EXPECT_EQ(Read(mbo).I32(86), price);
-        EXPECT_EQ(Read(mbo).U32(90), qty);
-        EXPECT_EQ(Read(mbo).U32(94 + 4), buyQty) << "the buy order";
-        EXPECT_EQ(Read(mbo).I32(94 + 8), buyPrice);
-        EXPECT_EQ(Read(mbo).U32(94 + 18 * 5 + 4), sellQty) << "the sell order";
-        EXPECT_EQ(Read(mbo).I32(94 + 18 * 5 + 8), sellPrice);
-
-        const Bytes mbp = Ask(kCM, DepthRequest(1020, token, 7, number), 1021);
-        ASSERT_EQ(mbp.size(), 266u);
-        ASSERT_EQ(hostmsg::GetErrorCode(mbp.data()), 0);
-        const auto levels = LevelsOf(kCM, mbp);
-        EXPECT_EQ(levels[0], (Level{buyQty, buyPrice, 1}));
-        EXPECT_EQ(levels[5], (Level{sellQty, sellPrice, 1}));
-    }
-
-    // No such auction, or no such security: refused.
-    const Bytes none = Ask(kCM, DepthRequest(1010, 1, 7, 99), 1011);
-    ASSERT_FALSE(none.empty());
-    EXPECT_EQ(hostmsg::GetErrorCode(none.data()), 16279);
-    const Bytes unlisted = Ask(kCM, DepthRequest(1010, 21, 1), 1011);
-    ASSERT_FALSE(unlisted.empty());
-    EXPECT_EQ(hostmsg::GetErrorCode(unlisted.data()), 16279);
-}
-
-// The capital market's other books: market by order lists the orders whose levels market by
-// price shows, one order a level; the odd lot's rest at the regular lot's best two prices of
-// each side as last broadcast; nothing trades in them, and a book nobody uses is empty.
-TEST_F(DemoOneMarketTest, TheCapitalMarketsOtherBooksShowTheSameOrdersInMarketByOrderAndByPrice)
-{
-    const auto q = demo->LastBroadcast(kCM, 1);
-    ASSERT_TRUE(q);
-    struct Case { const char* what; int16_t book; std::vector<int32_t> buyPrices, sellPrices; };
-    const Case cases[] = {
-        {"odd lot", 5, {q->buy[0].price, q->buy[1].price}, {q->sell[0].price, q->sell[1].price}},
-        {"special terms", 2, {}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Bytes mbo = Ask(kCM, DepthRequest(1010, 1, c.book), 1011);
-        const Bytes mbp = Ask(kCM, DepthRequest(1020, 1, c.book), 1021);
-        ASSERT_FALSE(mbo.empty());
-        ASSERT_EQ(mbp.size(), 266u);
-        ASSERT_EQ(hostmsg::GetErrorCode(mbo.data()), 0);
-        ASSERT_EQ(hostmsg::GetErrorCode(mbp.data()), 0);
-        EXPECT_EQ(Read(mbo).U32(46), 0u) << "nothing traded in it";
-        EXPECT_EQ(Read(mbp).I64(46), 0);
-        const auto levels = LevelsOf(kCM, mbp);
-        for (int side = 1; side <= 2; ++side) {
-            const auto& prices = side == 1 ? c.buyPrices : c.sellPrices;
-            for (size_t e = 0; e < 5; ++e) {
-                SCOPED_TRACE(testing::Message() << "side " << side << " entry " << e);
-                const size_t at = 94 + 18 * (e + (side == 2 ? 5 : 0));
-                const Level& level = levels[e + (side == 2 ? 5 : 0)];
-                if (e < prices.size()) {
-                    EXPECT_EQ(Read(mbo).I32(at + 8), prices[e]);
-                    EXPECT_GT(Read(mbo).U32(at + 4), 0u);
-                    EXPECT_EQ(level, (Level{Read(mbo).U32(at + 4), prices[e], 1}));
-                } else {
-                    EXPECT_EQ(Read(mbo).U32(at + 4), 0u);
-                    EXPECT_EQ(level, (Level{0, 0, 0}));
-                }
-            }
-        }
-    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +70,44 @@ void DamagePage(const QString& path)
     ASSERT_GT(f.size(), 4 * pageSize);
     ASSERT_TRUE(f.seek((f.size() / pageSize / 2) * pageSize));
     f.write(QByteArray(int(pageSize), '\xA5'));
+}
+
+// The file and the files SQLite keeps beside it, each as a digest of its bytes ("missing" where
+// there is none).
+std::string FileAndLog(const QString& path)
+{
+    QStringList out;
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) {
+        QFile f(path + QLatin1String(side));
+        out << QLatin1String(side) + QLatin1Char(' ')
+                   + (f.open(QIODevice::ReadOnly) ? QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex())
+                                                  : QStringLiteral("missing"));
+    }
+    return out.join(QStringLiteral(", ")).toStdString();
+}
+
+// A database as a program killed in its work leaves it: `fileRows` rows in the file, its last
+// commits (`rows` rows more) only in the write-ahead log beside it, with the log's index when
+// `index`. The files are copied from under a connection that never copies its log back.
+void LeaveLogBeside(const QString& path, int fileRows, int rows, bool index)
+{
+    const QString live = path + QStringLiteral(".live");
+    sqlite3* writer = nullptr;
+    MakeDatabase(live, fileRows, &writer);
+    ASSERT_NE(writer, nullptr);
+    const std::string fill = "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA wal_autocheckpoint=0; "
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<"
+                             + std::to_string(rows) + ") INSERT INTO t SELECT i, hex(randomblob(60)) FROM n;";
+    ASSERT_EQ(sqlite3_exec(writer, fill.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    for (const char* side : {"", "-wal", "-shm"}) {
+        if (!index && QLatin1String(side) == QLatin1String("-shm"))
+            continue;
+        QFile::remove(path + QLatin1String(side));
+        ASSERT_TRUE(QFile::copy(live + QLatin1String(side), path + QLatin1String(side))) << side;
+    }
+    sqlite3_close(writer);
+    for (const char* side : {"", "-wal", "-shm"})
+        QFile::remove(live + QLatin1String(side));
 }
 
 class DbFile : public ::testing::Test {
@@ -162,6 +201,66 @@ TEST_F(DbFile, ContentCopyReplacesWhatAnOpenConnectionSeesOrNothing)
     EXPECT_EQ(CountRows(Path("live.db")), 7);
     EXPECT_FALSE(kz::dbfile::CopyContent(Path("missing.db"), Path("live.db")));
     EXPECT_EQ(CountRows(Path("live.db")), 7);
+}
+
+// The check reads a file as the program will use it, with the commits of a log beside it, and
+// makes and changes nothing beside it: no index for a log without one, no log for a file without
+// one. Pages damaged in the file are found whether the log is there or not.
+TEST_F(DbFile, TheCheckReadsTheLogAndMakesNothingBesideTheFile)
+{
+    ASSERT_TRUE(m_dir.isValid());
+    const struct {
+        const char* name;
+        bool log;
+        bool index;
+        bool damaged;
+    } cases[] = {
+        {"closed.db", false, false, false},
+        {"log-and-index.db", true, true, false},
+        {"log-only.db", true, false, false},
+        {"damaged-log-and-index.db", true, true, true},
+        {"damaged-log-only.db", true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(c.name);
+        if (c.log) {
+            LeaveLogBeside(path, 400, 60, c.index);
+        } else {
+            MakeDatabase(path, 400);
+            ASSERT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
+        }
+        if (c.damaged)
+            DamagePage(path);
+        const std::string before = FileAndLog(path);
+        EXPECT_EQ(kz::dbfile::IsIntact(path), !c.damaged);
+        EXPECT_EQ(FileAndLog(path), before);
+    }
+}
+
+// A copy takes the source as the program will use it and leaves nothing beside the source: a
+// source closed cleanly keeps no log or index (the backup a clean exit makes of the common
+// database left both beside it), one with a log and no index gets no index.
+TEST_F(DbFile, ACopyTakesTheSourcesLogAndLeavesNothingBesideIt)
+{
+    ASSERT_TRUE(m_dir.isValid());
+    MakeDatabase(Path("closed.db"), 30);
+    LeaveLogBeside(Path("log-only.db"), 10, 25, false);
+    const struct {
+        const char* name;
+        int rows;
+    } cases[] = {{"closed.db", 30}, {"log-only.db", 35}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = FileAndLog(Path(c.name));
+        const QString copy = Path(c.name) + QStringLiteral(".copy");
+        ASSERT_TRUE(kz::dbfile::Copy(Path(c.name), copy, false));
+        EXPECT_EQ(FileAndLog(Path(c.name)), before);
+        EXPECT_EQ(CountRows(copy), c.rows);
+        ASSERT_TRUE(kz::dbfile::CopyContent(Path(c.name), Path("content.db")));
+        EXPECT_EQ(FileAndLog(Path(c.name)), before);
+        EXPECT_EQ(CountRows(Path("content.db")), c.rows);
+    }
 }
 
 TEST_F(DbFile, RemoveTakesTheLogsAlong)

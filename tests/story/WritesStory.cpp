@@ -87,6 +87,29 @@ bool LeaveLogBeside(const QString& file, const char* sql)
     return ok;
 }
 
+// An insert of `rows` rows of random bytes into the record table `table` of the database file
+// (its image and key columns), as a program writing into it leaves them: the check looks at the
+// file's pages, not at what a record means.
+QByteArray FillSql(const QString& file, const char* table, int rows)
+{
+    QByteArray columns = "img", values = "randomblob(700)";
+    sqlite3* raw = nullptr;
+    const QByteArray uri = "file:" + QFile::encodeName(file) + "?immutable=1";
+    if (sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(raw, QByteArray("PRAGMA table_info(") + table + ")", -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                const QByteArray name = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+                if (name != "id" && name != "img")
+                    columns += "," + name, values += ",randomblob(12)";
+            }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(raw);
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<" + QByteArray::number(rows) + ") INSERT INTO " +
+           table + "(" + columns + ") SELECT " + values + " FROM n";
+}
+
 // `count` pages of noise from page `first` (numbered from 0) on.
 bool Overwrite(const QString& file, qint64 first, int count)
 {
@@ -274,6 +297,54 @@ TEST_F(Writes, ADamagedCommonDatabaseIsNamedAtLogonAndKeptWithItsLog)
     for (const auto& [path, mode] : modes)
         EXPECT_EQ(mode, QStringLiteral("0600")) << path.toStdString();
     EXPECT_EQ(ModeOf(DbFolder() + QStringLiteral("/User1001")), QStringLiteral("0700"));
+}
+
+// The same damaged common database with its write-ahead log, but the log's index gone (as a copy
+// or a tidy-up leaves it) and no temporary folder for the terminal (TMPDIR names a folder that
+// does not exist). The file is checked with its log all the same, without a copy anywhere: the
+// logon names it as damaged before the sign-on is sent, and the file and its log stay as they
+// were, with no index made beside them.
+TEST_F(Writes, ADamagedCommonDatabaseWithALogButNoIndexIsRefusedWithoutATemporaryFolder)
+{
+    StoryWorld& w = *m_pWorld;
+    const QString common = DbFolder() + QStringLiteral("/ComKovaZoraDB/ComKovaZoraDB.db");
+    ASSERT_TRUE(LeaveLogBeside(common, FillSql(common, "r10002", 300).constData())) << common.toStdString();
+    ASSERT_TRUE(QFile::remove(common + QStringLiteral("-shm")));
+    const qint64 pages = QFileInfo(common).size() / 4096;
+    ASSERT_GE(pages, 12);
+    ASSERT_TRUE(Overwrite(common, pages / 2, 4));
+    const QStringList before = FileAndLog(common);
+    ASSERT_EQ(before.value(2), QStringLiteral("-shm missing"));
+    ASSERT_GT(QFileInfo(common + QStringLiteral("-wal")).size(), 100 * 1024) << "the last commits are in the log";
+    const QString cause = QStringLiteral("Local database ") + common + QStringLiteral(" is damaged (");
+    w.User().AddRule({cause, QStringLiteral("OK")});
+    const QByteArray temp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", "/nonexistent/kz-temp");
+    struct PutBack {
+        QByteArray value;
+        ~PutBack()
+        {
+            if (value.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", value);
+        }
+    } putBack{temp};
+
+    ASSERT_TRUE(w.TypeLogon(kCMDealer));
+    ASSERT_TRUE(ScriptedUser::WaitUntil(
+        [&] { return LogonStatus().startsWith(QStringLiteral("Local Database is damaged")) || StoryWorld::LoggedOn(0) || SignOnsReceived(w, 0) > 0; },
+        kStepMs))
+        << "status \"" << LogonStatus().toStdString() << "\"; " << w.Screen();
+    EXPECT_EQ(SignOnsReceived(w, 0), 0) << "nothing is sent while the database cannot be used";
+    EXPECT_FALSE(StoryWorld::LoggedOn(0));
+    EXPECT_TRUE(LogonStatus().startsWith(QStringLiteral("Local Database is damaged"))) << LogonStatus().toStdString();
+    EXPECT_EQ(w.User().CountBoxes(QStringLiteral("Error while opening  common database\n") + cause), 1)
+        << w.User().Transcript().toStdString();
+    EXPECT_TRUE(w.User().Unexpected().empty()) << w.User().Transcript().toStdString();
+    EXPECT_FALSE(w.AppLog().contains(QStringLiteral("not checked"))) << w.AppLog().toStdString();
+    EXPECT_EQ(FileAndLog(common).join(u',').toStdString(), before.join(u',').toStdString())
+        << "the damaged file and its log are kept, and no index is made beside them";
 }
 
 // The user's own database has been overwritten with noise while a write-ahead log lies beside

@@ -54,8 +54,11 @@ Bytes AuctionService::RecordBroadcast(const Auction& a)
 
 Bytes AuctionService::StatusBroadcast(const Auction& a, char letter)
 {
-    Bytes m = TestHost::MakeMessage(kStatusBroadcast, 54);
+    // Symbol, series, auction number and status letter, then the message area's fields: a group
+    // (blank), flags whose top bit is clear (no line for the message area) and no text.
+    Bytes m = TestHost::MakeMessage(kStatusBroadcast, 60);
     std::memset(m.data() + 38, ' ', 12);
+    std::memset(m.data() + 53, ' ', 3);
     std::memcpy(m.data() + 38, a.symbol.data(), std::min<std::size_t>(10, a.symbol.size()));
     std::memcpy(m.data() + 48, a.series.data(), std::min<std::size_t>(2, a.series.size()));
     hostmsg::StoreBE<uint16_t>(m.data() + 50, uint16_t(a.auctionNo));
@@ -141,10 +144,22 @@ void AuctionService::SetAuctions(std::vector<Auction> auctions)
     m_auctions = std::move(auctions);
 }
 
-std::vector<Auction> AuctionService::Auctions() const
+void AuctionService::SetSource(std::function<std::vector<Auction>()> source)
 {
     std::lock_guard lock(m_mutex);
-    return m_auctions;
+    m_source = std::move(source);
+}
+
+std::vector<Auction> AuctionService::Auctions() const
+{
+    std::function<std::vector<Auction>()> source;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_source)
+            return m_auctions;
+        source = m_source;
+    }
+    return source();
 }
 
 int AuctionService::Requests() const
@@ -161,10 +176,12 @@ Bytes AuctionService::LastRequest() const
 
 std::vector<Bytes> AuctionService::OnRequest(const ReceivedRequest& request)
 {
-    std::lock_guard lock(m_mutex);
-    ++m_requests;
-    m_last = request.message;
-    return {Reply(Page(m_auctions, request.message))};
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_requests;
+        m_last = request.message;
+    }
+    return {Reply(Page(Auctions(), request.message))};
 }
 
 } // namespace testhost

@@ -6,6 +6,7 @@
 #include "TestHost.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ public:
     static void PutRecord(uint8_t* at, const Auction& a);
     static Bytes Reply(const std::vector<Auction>& page);
     static Bytes RecordBroadcast(const Auction& a);
+    // 6581, with no text for the message area.
     static Bytes StatusBroadcast(const Auction& a, char letter);
     // The page a request asks for, from `auctions` in auction-number order.
     static std::vector<Auction> Page(const std::vector<Auction>& auctions, const Bytes& request);
@@ -47,6 +49,9 @@ public:
 
     void Install(TestHost& host);
     void SetAuctions(std::vector<Auction> auctions);
+    // The live market's auctions: once set, every request is answered from them alone.
+    void SetSource(std::function<std::vector<Auction>()> source);
+    // The auctions a request is answered from.
     std::vector<Auction> Auctions() const;
     int Requests() const;
     Bytes LastRequest() const;
@@ -56,6 +61,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<Auction> m_auctions;
+    std::function<std::vector<Auction>()> m_source;
     int m_requests = 0;
     Bytes m_last;
 };

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -205,8 +206,11 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
         told.trades = &m_trades;
         m_orders = std::make_unique<DemoOrderService>(m_lending, options.house, told);
         m_orders->Install(m_host);
-        // A changed book is broadcast at once, not at the next round's time.
+        // The day is written before the answers go out; a changed book is broadcast at once,
+        // not at the next round's time.
+        m_orders->SetNewsHeld(!options.dayFolder.empty());
         m_orders->SetBookListener([this](uint32_t token) {
+            SaveDay();
             {
                 std::lock_guard lock(m_streamMutex);
                 m_newBooks.push_back(token);
@@ -219,6 +223,90 @@ DemoExchange::DemoExchange(const Options& options) : m_options(options), m_host(
         InstallMarketAnswers();
     m_host.SetBroadcastGroup(options.group);
     m_host.SetReplyDelay(options.replyDelayMs);
+    CarryOnTheDay();
+}
+
+namespace {
+
+// The form of the day's file; a file of another form is not read.
+constexpr int64_t kDayVersion = 1;
+
+} // namespace
+
+void DemoExchange::CarryOnTheDay()
+{
+    if (m_options.dayFolder.empty())
+        return;
+    const std::optional<std::string> text = day::ReadWhole(m_options.dayFolder + "/" + kDayFile);
+    if (!text)
+        return;
+    day::Reader in(*text);
+    int64_t reached = 0;
+    int64_t shape[5] = {};
+    if (!in.Tag("kovazora-demo-day") || !in.Int(shape[0], kDayVersion, kDayVersion) || !in.Int(reached, 1, day::kU32Max))
+        return;
+    for (int i = 1; i < 5; ++i)
+        if (!in.Int(shape[i], 0, day::kI32Max))
+            return;
+    // A day of other markets, securities or services is not this exchange's.
+    const bool stream = m_options.feedPeriodMs > 0, orders = m_orders != nullptr;
+    if (shape[1] != m_options.markets || shape[2] != m_options.securities || shape[3] != (stream ? m_options.feedSecurities : 0) ||
+        shape[4] != (orders ? 1 : 0))
+        return;
+    // Another calendar day starts afresh.
+    if (democlock::Midnight(uint32_t(reached)) != democlock::Midnight(logon::HostNow()))
+        return;
+    std::unique_ptr<DemoFeed> feed;
+    if (stream) {
+        feed = std::make_unique<DemoFeed>(m_streamTokens, 48, DemoFeed::BookPlan{});
+        if (!feed->Load(in))
+            return;
+    }
+    if (orders && !m_orders->Load(in))
+        return;
+    // The clock goes on from the moment the day reached, never back before it.
+    if (m_options.sessionClock && logon::HostNow() < uint32_t(reached))
+        logon::SetHostClockOffset(reached - int64_t(logon::MachineHostNow()));
+    m_carriedFeed = std::move(feed);
+    m_dayCarried = true;
+}
+
+bool DemoExchange::SaveDay()
+{
+    std::lock_guard market(m_marketMutex);
+    return SaveDayLocked();
+}
+
+bool DemoExchange::SaveDayLocked()
+{
+    if (m_options.dayFolder.empty())
+        return false;
+    const bool stream = m_options.feedPeriodMs > 0;
+    // Before the stream's day is made there is no day to keep.
+    if (stream && !m_stream)
+        return false;
+    std::lock_guard lock(m_saveMutex);
+    day::Writer out;
+    out.Tag("kovazora-demo-day").Int(kDayVersion).Int(std::max(logon::HostNow(), m_stream ? m_stream->LastTime() : 0u));
+    out.Int(m_options.markets).Int(m_options.securities).Int(stream ? m_options.feedSecurities : 0).Int(m_orders ? 1 : 0).Line();
+    if (m_stream)
+        m_stream->Save(out);
+    if (m_orders)
+        m_orders->Save(out);
+    out.Tag("end-day").Line();
+    const bool written = day::WriteWhole(m_options.dayFolder + "/" + kDayFile, out.Str());
+    if (!written && !m_saveFailed)
+        std::fprintf(stderr, "demo exchange: the day cannot be written into %s\n", m_options.dayFolder.c_str());
+    m_saveFailed = !written;
+    return written;
+}
+
+void DemoExchange::SendHeldNews()
+{
+    if (!m_orders)
+        return;
+    for (const Bytes& m : m_orders->TakeNews())
+        m_host.SendMessage(1, m);
 }
 
 DemoExchange::~DemoExchange()
@@ -257,24 +345,53 @@ uint32_t DemoExchange::TokenOf(int market, const std::string& symbol, const std:
 
 std::optional<DemoFeed::Quote> DemoExchange::LastBroadcast(int market, uint32_t token) const
 {
+    return LastBroadcast(market, token, DemoFeed::kRegularLot, 0);
+}
+
+std::optional<DemoFeed::Quote> DemoExchange::LastBroadcast(int market, uint32_t token, int16_t book, uint16_t auction) const
+{
     if (!Listed(market, token))
         return std::nullopt;
     std::lock_guard lock(m_marketMutex);
     if (m_stream)
-        if (const DemoFeed::Quote* q = m_stream->Find(market, token))
+        if (const DemoFeed::Quote* q = m_stream->Find(market, token, book, auction))
             return *q;
-    return answers::QuietQuote(market, token);
+    // An auction is only the auctions the market holds.
+    if (book == DemoFeed::kAuction)
+        return std::nullopt;
+    return answers::QuietQuote(market, token, book, auction);
+}
+
+std::vector<Auction> DemoExchange::LiveAuctions() const
+{
+    std::vector<Auction> out;
+    std::lock_guard lock(m_marketMutex);
+    if (!m_stream)
+        return out;
+    for (const DemoFeed::Quote& b : m_stream->OtherBooks(0)) {
+        if (b.book != DemoFeed::kAuction)
+            continue;
+        Auction a = DemoFeed::AuctionOf(b);
+        for (const auto& [name, token] : m_symbols[0])
+            if (token == b.token) {
+                a.symbol = name.first;
+                a.series = name.second;
+            }
+        out.push_back(a);
+    }
+    return out;
 }
 
 void DemoExchange::InstallMarketAnswers()
 {
     // Every answer about a security's market is the figures of the last round broadcast.
-    m_marketInquiry.SetSource([this](int market, uint32_t token) -> std::optional<MarketQuote> {
-        auto q = LastBroadcast(market, token);
+    // Those that name a market type answer from its book.
+    m_marketInquiry.SetSource([this](int market, uint32_t token, uint16_t type) -> std::optional<MarketQuote> {
+        auto q = LastBroadcast(market, token, answers::BookOfMarketType(type), 0);
         return q ? std::optional(answers::MarketInquiryOf(*q)) : std::nullopt;
     });
-    m_feed.SetSource([this](int market, int32_t token) -> std::optional<SnapshotQuote> {
-        auto q = LastBroadcast(market, uint32_t(token));
+    m_feed.SetSource([this](int market, int32_t token, int16_t type) -> std::optional<SnapshotQuote> {
+        auto q = LastBroadcast(market, uint32_t(token), answers::BookOfMarketType(type), 0);
         return q ? std::optional(answers::SnapshotOf(*q)) : std::nullopt;
     });
     m_depth.SetSource([this](int market, uint32_t token, int16_t book, uint16_t auction) -> std::optional<DepthBook> {
@@ -303,8 +420,8 @@ void DemoExchange::InstallMarketAnswers()
         return m;
     });
     SecuritiesService::Sources sources;
-    sources.snapQuote = [this](int market, int32_t token) -> std::optional<HostSnapQuote> {
-        auto q = LastBroadcast(market, uint32_t(token));
+    sources.snapQuote = [this](int market, int32_t token, int16_t type) -> std::optional<HostSnapQuote> {
+        auto q = LastBroadcast(market, uint32_t(token), answers::BookOfMarketType(type), 0);
         return q ? std::optional(answers::SnapQuoteOf(*q)) : std::nullopt;
     };
     sources.active = [this](int market) -> std::optional<std::vector<HostActiveSecurity>> {
@@ -334,65 +451,35 @@ void DemoExchange::InstallMarketAnswers()
         return answers::MovementOf(*q, open);
     };
     m_securities.SetSources(std::move(sources));
+    // The auction inquiry lists the auctions the stream broadcasts.
+    m_auctions.SetSource([this] { return LiveAuctions(); });
     // Once a market's message area is down, every index's day so far.
     m_download->SetFollowUp([this](int) { return IndexCourse(); });
 }
 
 std::optional<DemoExchange::LiveBook> DemoExchange::BookOf(int market, uint32_t token, int16_t book, uint16_t auction) const
 {
-    // The capital market's auction orders are other members'.
-    constexpr uint32_t kAuctionTrader = 7101;
     if (!Listed(market, token) || book < 1 || book > 7)
         return std::nullopt;
     LiveBook b;
-    if (book == 1) {
-        auto q = LastBroadcast(market, token);
-        if (!q)
-            return std::nullopt;
-        b.orders = answers::OrdersOf(*q);
-        b.figures = answers::FiguresOf(*q);
-        b.depth = DemoFeed::BookOf(*q, q->lastTime);
+    if (market == 1 && book != DemoFeed::kRegularLot) {
+        // The lending market's other books are the member's orders resting in them; nothing
+        // trades there, and nothing of them is broadcast.
+        if (m_orders)
+            for (const DemoOrderService::RestingOrder& o : m_orders->Resting(token, book))
+                b.orders.push_back({o.side, o.trader, uint32_t(o.quantity), o.price, 0, 0});
+        b.figures.netChange = ' ';
+        b.depth = answers::DepthOfOrders(token, book, auction, b.orders);
         return b;
     }
-    if (market == 0 && book == 7) {
-        bool found = false;
-        for (const Auction& a : m_auctions.Auctions()) {
-            if (uint32_t(uint16_t(a.token)) != token || a.auctionNo != auction)
-                continue;
-            found = true;
-            if (a.buyQty > 0)
-                b.orders.push_back({1, kAuctionTrader, a.buyQty, a.buyPrice, 0, 0});
-            if (a.sellQty > 0)
-                b.orders.push_back({2, kAuctionTrader, a.sellQty, a.sellPrice, 0, 0});
-            b.figures.auctionStatus = uint16_t(a.status);
-            b.figures.initiatorSide = a.initiator;
-            b.figures.initiatorPrice = uint32_t(a.initiator == 1 ? a.buyPrice : a.sellPrice);
-            b.figures.initiatorQty = a.initiator == 1 ? a.buyQty : a.sellQty;
-            b.figures.auctionPrice = uint32_t(a.price);
-            b.figures.auctionQty = a.qty;
-            break;
-        }
-        if (!found)
-            return std::nullopt;
-    } else if (market == 0 && book == 5) {
-        // Other members' odd-lot orders rest at the regular lot's best two prices of each side,
-        // so they move with the market the stream broadcasts.
-        constexpr uint32_t kOddLotTrader = 7201;
-        if (auto q = LastBroadcast(market, token))
-            for (int side = 1; side <= 2; ++side)
-                for (int l = 0; l < 2; ++l) {
-                    const FeedLevel& level = side == 1 ? q->buy[l] : q->sell[l];
-                    if (level.price > 0 && level.quantity > 0)
-                        b.orders.push_back({int16_t(side), kOddLotTrader + uint32_t(2 * side + l), uint32_t(1 + level.quantity % 49),
-                                            level.price, 0, 0});
-                }
-    } else if (market == 1 && m_orders) {
-        for (const DemoOrderService::RestingOrder& o : m_orders->Resting(token, book))
-            b.orders.push_back({o.side, o.trader, uint32_t(o.quantity), o.price, 0, 0});
-    }
-    // Nothing trades in these books here: their depth is their orders alone.
-    b.figures.netChange = ' ';
-    b.depth = answers::DepthOfOrders(token, book, auction, b.orders);
+    // Every other book is the book the stream last broadcast (a book the security does not have
+    // is empty, an auction the market does not hold is none).
+    auto q = LastBroadcast(market, token, book, auction);
+    if (!q)
+        return std::nullopt;
+    b.orders = answers::OrdersOf(*q);
+    b.figures = answers::FiguresOf(*q);
+    b.depth = DemoFeed::BookOf(*q);
     return b;
 }
 
@@ -437,7 +524,11 @@ bool DemoExchange::Start()
     if (m_options.feedPeriodMs > 0 && m_broadcastPort && !m_streamThread.joinable()) {
         {
             std::lock_guard lock(m_marketMutex);
-            m_stream = std::make_unique<DemoFeed>(m_streamTokens);
+            const bool carried = m_carriedFeed != nullptr;
+            m_stream = carried ? std::move(m_carriedFeed) : std::make_unique<DemoFeed>(m_streamTokens, 48, DemoFeed::BookPlan{});
+            for (int m = 0; m < 2; ++m)
+                for (const auto& [name, token] : m_symbols[m])
+                    m_stream->SetName(m, token, name.first, name.second);
             if (m_orders) {
                 m_stream->SetBookSource([this](uint32_t token, FeedBook& book) { return m_orders->Book(token, book); });
                 // Every lending security with a book is broadcast, moved by the feed or not.
@@ -446,7 +537,12 @@ bool DemoExchange::Start()
                     if (m_orders->Book(uint32_t(s.token), book))
                         m_stream->Track(1, uint32_t(s.token));
             }
-            m_stream->Open(logon::HostNow());
+            // A day carried on goes on from where it was; a new one makes its morning up.
+            if (carried)
+                m_stream->Resume(logon::HostNow());
+            else
+                m_stream->Open(logon::HostNow());
+            SaveDayLocked();
         }
         m_streamStop = false;
         m_streamThread = std::thread([this] { RunStream(); });
@@ -471,14 +567,19 @@ DemoExchange::Options DemoExchange::AsRunShStarts()
 
 void DemoExchange::BroadcastRound(const std::vector<uint32_t>& newBooks)
 {
-    std::lock_guard market(m_marketMutex);
-    for (uint32_t token : newBooks)
-        m_stream->Track(1, token);
-    const uint32_t now = logon::HostNow();
-    m_stream->Step(now);
-    for (int m = 0; m < m_options.markets && m < 2; ++m)
-        for (const auto& datagram : DemoFeed::Datagrams(m_stream->Messages(m, now)))
-            Broadcast(m, datagram);
+    {
+        std::lock_guard market(m_marketMutex);
+        for (uint32_t token : newBooks)
+            m_stream->Track(1, token);
+        const uint32_t now = logon::HostNow();
+        m_stream->Step(now);
+        for (int m = 0; m < m_options.markets && m < 2; ++m)
+            for (const auto& datagram : DemoFeed::Datagrams(m_stream->Messages(m, now)))
+                Broadcast(m, datagram);
+        SaveDayLocked();
+    }
+    // The member hears of the round's trades once the day that holds them is written.
+    SendHeldNews();
 }
 
 void DemoExchange::RunStream()
@@ -542,6 +643,8 @@ void DemoExchange::Stop()
     m_streamWake.notify_all();
     if (m_streamThread.joinable())
         m_streamThread.join();
+    // The day as the exchange leaves it.
+    SaveDay();
     m_host.Stop();
 }
 

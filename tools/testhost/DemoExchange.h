@@ -61,7 +61,15 @@ public:
         // The exchange's clock runs inside the trading session of the machine's day, whatever the
         // hour (democlock::SessionOffset); off: the machine's clock on the exchange's wall clock.
         bool sessionClock = false;
+        // The folder the exchange keeps its day in (kDayFile): the market's books, the order
+        // book with its numbers, the trades and the indices' course, written after every round
+        // and every order request. An exchange started with a folder that holds a day of the
+        // same date and options carries on that day; any other starts a fresh one. Empty: the
+        // day lives and ends with the exchange.
+        std::string dayFolder;
     };
+    // The day's file in the day folder.
+    static constexpr const char* kDayFile = "demo-exchange.day";
 
     // What kz_testhost (and so scripts/run.sh) starts: the stream at one round a second, the
     // order service on, with its check of the host's references, and the session clock.
@@ -75,6 +83,12 @@ public:
     // Listens on 127.0.0.1 with ports chosen by the system and picks a free broadcast port.
     bool Start();
     void Stop();
+
+    // Whether the exchange carries on a day it found in its day folder.
+    bool CarriesOnADay() const { return m_dayCarried; }
+    // Writes the day into the day folder now (what every round and order request does); false
+    // when it could not be written or there is no folder.
+    bool SaveDay();
 
     uint16_t InteractivePort(int market) const { return m_host.InteractivePort(market); }
     uint16_t XotPort(int market) const { return m_host.XotPort(market); }
@@ -119,6 +133,11 @@ public:
     // A security's figures as the stream last broadcast them (a listed security the stream does
     // not follow: yesterday's close alone); nullopt for a token the market does not list.
     std::optional<DemoFeed::Quote> LastBroadcast(int market, uint32_t token) const;
+    // One book of a security as the stream last broadcast it: a book the security does not have
+    // is empty; nullopt for a token the market does not list, or an auction it does not hold.
+    std::optional<DemoFeed::Quote> LastBroadcast(int market, uint32_t token, int16_t book, uint16_t auction) const;
+    // The auctions the stream broadcasts, under the names the market lists their securities by.
+    std::vector<Auction> LiveAuctions() const;
     // The token of a listed symbol and series (an empty series: the symbol's one listing); 0 when
     // the market lists none.
     uint32_t TokenOf(int market, const std::string& symbol, const std::string& series) const;
@@ -166,6 +185,10 @@ private:
     mutable std::mutex m_marketMutex;
     std::map<std::pair<std::string, std::string>, uint32_t> m_symbols[2];
     int64_t m_clockBefore = 0;
+    std::unique_ptr<DemoFeed> m_carriedFeed;
+    bool m_dayCarried = false;
+    std::mutex m_saveMutex;
+    bool m_saveFailed = false;
 
     // One book of a security as the market holds it now, in the forms of the market-by-order
     // and market-by-price answers.
@@ -175,15 +198,21 @@ private:
         MarketByOrderService::Figures figures;
         DepthBook depth;
     };
-    // The regular lot is the book last broadcast; the lending market's other books are the
-    // orders resting in them; the capital market's auction book is the auction of that number
-    // the auction inquiry lists, its odd lot other members' orders at the regular lot's best two
-    // prices of each side, its other books are empty. nullopt: a security or auction the market
-    // does not have.
+    // The books the stream broadcasts (the regular lots, the capital market's odd lots,
+    // retail-debt books and auctions) as last broadcast; the lending market's other books are
+    // the member's orders resting in them; a book a security does not have is empty. nullopt: a
+    // security or auction the market does not have.
     std::optional<LiveBook> BookOf(int market, uint32_t token, int16_t book, uint16_t auction) const;
 
     void RunStream();
     void BroadcastRound(const std::vector<uint32_t>& newBooks);
+    // The day of the day folder, when it is one this exchange carries on: its feed into
+    // m_carriedFeed, its order book into the order service; the clock set to go on from it.
+    void CarryOnTheDay();
+    // With m_marketMutex held.
+    bool SaveDayLocked();
+    // The trades held for the day to be written first, sent.
+    void SendHeldNews();
     bool Listed(int market, uint32_t token) const;
     void InstallMarketAnswers();
     std::vector<Bytes> IndexCourse() const;

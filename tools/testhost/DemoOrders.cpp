@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
+#include <set>
 #include <cstring>
 #include <iterator>
 
@@ -401,8 +403,6 @@ void DemoOrderService::Fill(Member& m, int32_t quantity, int32_t price, uint32_t
 
 void DemoOrderService::PublishTrade(const Member& m, uint32_t tradeNo, int32_t quantity, int32_t price)
 {
-    if (!m_inquiries.trades)
-        return;
     orders::OrderRequest o;
     std::string problem;
     orders::DecodeOrderRequest(m.message.data(), m.message.size(), o, problem);
@@ -419,6 +419,13 @@ void DemoOrderService::PublishTrade(const Member& m, uint32_t tradeNo, int32_t q
     d.broker[side] = o.brokerId;
     d.sides = uint16_t(d.sides | (side == 0 ? 1 : 2));
     d.userId = m.order.userId;
+    PublishTradeDetails(d, tradeNo);
+}
+
+void DemoOrderService::PublishTradeDetails(const TradeDetails& d, uint32_t tradeNo)
+{
+    if (!m_inquiries.trades)
+        return;
     TradeService::Trade t;
     t.number = tradeNo;
     t.symbol = d.symbol;
@@ -571,10 +578,31 @@ bool DemoOrderService::Book(uint32_t token, FeedBook& out)
         }
     }
     // The member's trades with the returning house are news to its session, not answers.
+    if (!trades.empty()) {
+        std::lock_guard lock(m_mutex);
+        if (m_holdNews) {
+            m_news.insert(m_news.end(), trades.begin(), trades.end());
+            return true;
+        }
+    }
     if (m_host)
         for (const Bytes& m : trades)
             m_host->SendMessage(kLendingMarket, m);
     return true;
+}
+
+void DemoOrderService::SetNewsHeld(bool held)
+{
+    std::lock_guard lock(m_mutex);
+    m_holdNews = held;
+}
+
+std::vector<Bytes> DemoOrderService::TakeNews()
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<Bytes> out;
+    out.swap(m_news);
+    return out;
 }
 
 std::vector<DemoOrderService::MemberOrder> DemoOrderService::MemberOrders() const
@@ -586,7 +614,7 @@ std::vector<DemoOrderService::MemberOrder> DemoOrderService::MemberOrders() cons
     return out;
 }
 
-void DemoOrderService::Publish(const Member& m, const char* activity, uint32_t tradeNo)
+void DemoOrderService::PublishState(const Member& m)
 {
     orders::OrderRequest o;
     std::string problem;
@@ -614,7 +642,15 @@ void DemoOrderService::Publish(const Member& m, const char* activity, uint32_t t
         else
             m_inquiries.details->RemoveOrder(m.order.number);
     }
-    if (m_inquiries.activity) {
+}
+
+void DemoOrderService::Publish(const Member& m, const char* activity, uint32_t tradeNo)
+{
+    PublishState(m);
+    orders::OrderRequest o;
+    std::string problem;
+    orders::DecodeOrderRequest(m.message.data(), m.message.size(), o, problem);
+    {
         ActivityLogService::Activity a;
         a.userId = m.order.userId;
         a.orderNo = m.order.number;
@@ -629,9 +665,11 @@ void DemoOrderService::Publish(const Member& m, const char* activity, uint32_t t
         char key[16];
         std::snprintf(key, sizeof key, "%08d", ++m_activityKey % 100000000);
         a.key = key;
-        m_inquiries.activity->AddActivity(m.order.token, a);
+        m_activities.emplace_back(m.order.token, a);
+        if (m_inquiries.activity)
+            m_inquiries.activity->AddActivity(m.order.token, a);
     }
-    if (m_inquiries.outstanding && tradeNo) {
+    if (tradeNo) {
         InquiryService::Trade t;
         t.orderNo = m.order.number;
         t.side = m.order.side;
@@ -641,7 +679,9 @@ void DemoOrderService::Publish(const Member& m, const char* activity, uint32_t t
         t.price = m.trades.back().price;
         t.time = m.trades.back().time;
         t.recallRepay = o.recallMark;
-        m_inquiries.outstanding->AddTrade(m.order.token, t);
+        m_publishedTrades.emplace_back(m.order.token, t);
+        if (m_inquiries.outstanding)
+            m_inquiries.outstanding->AddTrade(m.order.token, t);
     }
 }
 
@@ -671,6 +711,230 @@ void DemoOrderService::PublishOutstanding(uint32_t token)
         open.push_back(o);
     }
     m_inquiries.outstanding->SetOrders(token, std::move(open));
+}
+
+} // namespace testhost
+
+// --- The day as a file ----------------------------------------------------------------------
+
+namespace testhost {
+
+namespace {
+
+using day::kI32Max;
+using day::kI32Min;
+using day::kU32Max;
+constexpr int64_t kU64Max = day::kI64Max;
+constexpr std::size_t kMaxText = 256;
+
+} // namespace
+
+void DemoOrderService::Save(day::Writer& out) const
+{
+    std::lock_guard lock(m_mutex);
+    // The options that shape the book: a day of other house orders is not this one.
+    out.Tag("orders").Int(m_options.securities).Int(m_options.buyPrice).Int(m_options.sellPrice).Int(m_options.quantity).Line();
+    out.Real(m_nextOrder).Int(m_nextTrade).Int(m_nextReference).Int(int64_t(m_nextPriority)).Int(m_activityKey).Line();
+    const auto now = Clock::now();
+    out.Tag("house").Int(int64_t(m_house.size())).Line();
+    for (const auto& [token, orders] : m_house) {
+        out.Int(token).Int(int64_t(orders.size()));
+        for (const HouseOrder& h : orders) {
+            // When it comes back, as time still to wait (none: -1).
+            const int64_t refill = h.refillAt == Clock::time_point{}
+                                       ? -1
+                                       : std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(h.refillAt - now).count());
+            out.Int(h.side).Int(h.price).Int(h.quantity).Int(h.remaining).Int(refill).Int(int64_t(h.priority));
+        }
+        out.Line();
+    }
+    out.Tag("members").Int(int64_t(m_members.size())).Line();
+    for (const auto& [number, m] : m_members) {
+        const MemberOrder& o = m.order;
+        out.Real(o.number).Int(o.token).Int(o.side).Int(o.book).Int(o.price).Int(o.volume).Int(o.traded).Int(o.remaining);
+        out.Int(o.open ? 1 : 0).Int(o.userId).Int(o.hostRef5).Real(o.hostRef4);
+        out.Blob(m.message).Int(m.entryTime).Int(m.flags).Int(int64_t(m.priority)).Int(int64_t(m.trades.size()));
+        for (const HostOrderTrade& t : m.trades)
+            out.Int(t.tradeNo).Int(t.qty).Int(t.price).Int(t.time);
+        out.Line();
+    }
+    out.Tag("traded").Int(int64_t(m_traded.size()));
+    for (const auto& [token, traded] : m_traded)
+        out.Int(token).Int(traded.first).Int(traded.second);
+    out.Line().Tag("trades").Int(int64_t(m_tradeDetails.size())).Line();
+    for (const auto& [tradeNo, d] : m_tradeDetails) {
+        out.Int(tradeNo).Text(d.symbol).Text(d.series).Int(d.quantity).Int(d.price);
+        out.Text(d.participant[0]).Text(d.participant[1]).Text(d.broker[0]).Text(d.broker[1]).Int(d.sides).Int(d.userId).Line();
+    }
+    out.Tag("activities").Int(int64_t(m_activities.size())).Line();
+    for (const auto& [token, a] : m_activities) {
+        out.Int(token).Int(a.userId).Real(a.orderNo).Int(a.buySell).Int(a.qty).Int(a.price).Int(a.terms).Int(a.gtdDate);
+        out.Int(a.disclosedQty).Int(a.minFillQty).Int(a.triggerPrice).Int(a.tradeNo).Text(a.activity).Int(a.time).Text(a.key).Line();
+    }
+    out.Tag("published-trades").Int(int64_t(m_publishedTrades.size())).Line();
+    for (const auto& [token, t] : m_publishedTrades) {
+        out.Int(token).Real(t.orderNo).Int(t.side).Int(t.proCli).Int(t.tradeNo).Int(t.qty).Int(t.price).Int(t.time);
+        out.Text(t.recallRepay).Line();
+    }
+    out.Tag("end-orders").Line();
+}
+
+bool DemoOrderService::Load(day::Reader& in)
+{
+    std::set<uint32_t> listed;
+    for (const auto& [name, token] : m_tokens)
+        listed.insert(token);
+    const auto listedToken = [&](int64_t token) { return listed.count(uint32_t(token)) > 0; };
+
+    int64_t securities = 0, buyPrice = 0, sellPrice = 0, quantity = 0;
+    if (!in.Tag("orders") || !in.Int(securities, 0, kI32Max) || !in.Int(buyPrice, kI32Min, kI32Max) ||
+        !in.Int(sellPrice, kI32Min, kI32Max) || !in.Int(quantity, kI32Min, kI32Max))
+        return false;
+    if (securities != m_options.securities || buyPrice != m_options.buyPrice || sellPrice != m_options.sellPrice ||
+        quantity != m_options.quantity)
+        return false;
+    double nextOrder = 0;
+    uint32_t nextTrade = 0, nextReference = 0;
+    int64_t nextPriority = 0;
+    int activityKey = 0;
+    if (!in.Real(nextOrder) || !in.Number(nextTrade, 0, kU32Max) || !in.Number(nextReference, 0, kU32Max) ||
+        !in.Int(nextPriority, 0, kU64Max) || !in.Number(activityKey, 0, kI32Max))
+        return false;
+
+    const auto now = Clock::now();
+    std::map<uint32_t, std::vector<HouseOrder>> house;
+    std::size_t count = 0;
+    if (!in.Tag("house") || !in.Count(count))
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        int64_t token = 0;
+        std::size_t n = 0;
+        if (!in.Int(token, 0, kU32Max) || !listedToken(token) || !in.Count(n))
+            return false;
+        std::vector<HouseOrder>& orders = house[uint32_t(token)];
+        orders.resize(n);
+        for (HouseOrder& h : orders) {
+            int64_t refill = 0, priority = 0;
+            if (!in.Number(h.side, 1, 2) || !in.Number(h.price, kI32Min, kI32Max) || !in.Number(h.quantity, 0, kI32Max) ||
+                !in.Number(h.remaining, 0, kI32Max) || !in.Int(refill, -1, 24LL * 3600 * 1000) || !in.Int(priority, 0, kU64Max))
+                return false;
+            h.refillAt = refill < 0 ? Clock::time_point{} : now + std::chrono::milliseconds(refill);
+            h.priority = uint64_t(priority);
+        }
+    }
+
+    std::map<double, Member> members;
+    if (!in.Tag("members") || !in.Count(count))
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        Member m;
+        MemberOrder& o = m.order;
+        int64_t open = 0, priority = 0;
+        std::size_t trades = 0;
+        if (!in.Real(o.number) || !in.Number(o.token, 0, kU32Max) || !listedToken(o.token) || !in.Number(o.side, 1, 2) ||
+            !in.Number(o.book, 1, 7) || !in.Number(o.price, kI32Min, kI32Max) || !in.Number(o.volume, 0, kI32Max) ||
+            !in.Number(o.traded, 0, kI32Max) || !in.Number(o.remaining, 0, kI32Max) || !in.Int(open, 0, 1) ||
+            !in.Number(o.userId, 0, kU32Max) || !in.Number(o.hostRef5, 0, kU32Max) || !in.Real(o.hostRef4) ||
+            !in.Blob(m.message, orders::kOrderMsgSize) || m.message.size() != orders::kOrderMsgSize ||
+            !in.Number(m.entryTime, 0, kU32Max) || !in.Number(m.flags, 0, 65535) || !in.Int(priority, 0, kU64Max) || !in.Count(trades))
+            return false;
+        o.open = open != 0;
+        m.priority = uint64_t(priority);
+        m.trades.resize(trades);
+        for (HostOrderTrade& t : m.trades)
+            if (!in.Number(t.tradeNo, 0, kU32Max) || !in.Number(t.qty, 0, kU32Max) || !in.Number(t.price, kI32Min, kI32Max) ||
+                !in.Number(t.time, 0, kU32Max))
+                return false;
+        members[o.number] = std::move(m);
+    }
+
+    std::map<uint32_t, std::pair<int64_t, int32_t>> traded;
+    if (!in.Tag("traded") || !in.Count(count))
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        int64_t token = 0;
+        std::pair<int64_t, int32_t> value;
+        if (!in.Int(token, 0, kU32Max) || !listedToken(token) || !in.Number(value.first, 0, kU64Max) ||
+            !in.Number(value.second, kI32Min, kI32Max))
+            return false;
+        traded[uint32_t(token)] = value;
+    }
+
+    std::map<uint32_t, TradeDetails> details;
+    if (!in.Tag("trades") || !in.Count(count))
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        uint32_t tradeNo = 0;
+        TradeDetails d;
+        if (!in.Number(tradeNo, 0, kU32Max) || !in.Text(d.symbol, kMaxText) || !in.Text(d.series, kMaxText) ||
+            !in.Number(d.quantity, 0, kU32Max) || !in.Number(d.price, kI32Min, kI32Max) || !in.Text(d.participant[0], kMaxText) ||
+            !in.Text(d.participant[1], kMaxText) || !in.Text(d.broker[0], kMaxText) || !in.Text(d.broker[1], kMaxText) ||
+            !in.Number(d.sides, 0, 3) || !in.Number(d.userId, 0, kU32Max))
+            return false;
+        details[tradeNo] = std::move(d);
+    }
+
+    std::vector<std::pair<uint32_t, ActivityLogService::Activity>> activities;
+    if (!in.Tag("activities") || !in.Count(count))
+        return false;
+    activities.resize(count);
+    for (auto& [token, a] : activities)
+        if (!in.Number(token, 0, kU32Max) || !listedToken(token) || !in.Number(a.userId, 0, kU32Max) || !in.Real(a.orderNo) ||
+            !in.Number(a.buySell, 1, 2) || !in.Number(a.qty, 0, kU32Max) || !in.Number(a.price, kI32Min, kI32Max) ||
+            !in.Number(a.terms, 0, 255) || !in.Number(a.gtdDate, 0, kU32Max) || !in.Number(a.disclosedQty, kI32Min, kI32Max) ||
+            !in.Number(a.minFillQty, kI32Min, kI32Max) || !in.Number(a.triggerPrice, kI32Min, kI32Max) ||
+            !in.Number(a.tradeNo, 0, kU32Max) || !in.Text(a.activity, kMaxText) || !in.Number(a.time, 0, kU32Max) ||
+            !in.Text(a.key, kMaxText))
+            return false;
+
+    std::vector<std::pair<uint32_t, InquiryService::Trade>> published;
+    if (!in.Tag("published-trades") || !in.Count(count))
+        return false;
+    published.resize(count);
+    for (auto& [token, t] : published)
+        if (!in.Number(token, 0, kU32Max) || !listedToken(token) || !in.Real(t.orderNo) || !in.Number(t.side, 1, 2) ||
+            !in.Number(t.proCli, -32768, 32767) || !in.Number(t.tradeNo, 0, kU32Max) || !in.Number(t.qty, 0, kU32Max) ||
+            !in.Number(t.price, kI32Min, kI32Max) || !in.Number(t.time, 0, kU32Max) || !in.Text(t.recallRepay, kMaxText))
+            return false;
+    if (!in.Tag("end-orders"))
+        return false;
+
+    std::lock_guard lock(m_mutex);
+    m_house = std::move(house);
+    m_members = std::move(members);
+    m_traded = std::move(traded);
+    m_tradeDetails = std::move(details);
+    m_activities = std::move(activities);
+    m_publishedTrades = std::move(published);
+    m_nextOrder = nextOrder;
+    m_nextTrade = nextTrade;
+    m_nextReference = nextReference;
+    m_nextPriority = uint64_t(nextPriority);
+    m_activityKey = activityKey;
+    // The inquiry services learn the day again: every order's state, the outstanding orders of
+    // every book, the activities and trades in the order they happened, each trade's details and
+    // the last prices.
+    std::set<uint32_t> tokens;
+    for (const auto& [token, orders] : m_house)
+        tokens.insert(token);
+    for (const auto& [number, m] : m_members) {
+        PublishState(m);
+        tokens.insert(m.order.token);
+    }
+    for (uint32_t token : tokens)
+        PublishOutstanding(token);
+    if (m_inquiries.activity)
+        for (const auto& [token, a] : m_activities)
+            m_inquiries.activity->AddActivity(token, a);
+    if (m_inquiries.outstanding)
+        for (const auto& [token, t] : m_publishedTrades)
+            m_inquiries.outstanding->AddTrade(token, t);
+    for (const auto& [tradeNo, d] : m_tradeDetails)
+        PublishTradeDetails(d, tradeNo);
+    if (m_inquiries.prices)
+        for (const auto& [token, t] : m_traded)
+            m_inquiries.prices->SetPrice(kLendingMarket, int32_t(token), t.second);
+    return true;
 }
 
 } // namespace testhost

@@ -17,7 +17,10 @@
 // The host's inquiries (outstanding orders, order status, order details, activity log, previous
 // trades, the net position's price) are told about every order and trade, so their answers agree
 // with the confirmations.
+#include "ActivityLogService.h"
+#include "DemoDay.h"
 #include "DemoFeed.h"
+#include "InquiryService.h"
 #include "LogonMessages.h"
 #include "OrderStatusService.h"
 #include "TestHost.h"
@@ -32,8 +35,6 @@
 
 namespace testhost {
 
-class InquiryService;
-class ActivityLogService;
 class NetPositionService;
 class OrderWindowInquiries;
 class TradeService;
@@ -125,8 +126,21 @@ public:
     bool Book(uint32_t token, FeedBook& out);
     std::vector<MemberOrder> MemberOrders() const;
     const Options& Settings() const { return m_options; }
-    // Told (outside the service's lock) of every security whose book or trades an answer changed.
+    // Told (outside the service's lock) of every security whose book or trades an answer changed,
+    // before the answers go out.
     void SetBookListener(std::function<void(uint32_t token)> listener);
+    // Held: the trades a returning house order makes as the feed reads a book (Book) are kept
+    // for TakeNews instead of being sent at once, so that the day that has them can be written
+    // before the member hears of them.
+    void SetNewsHeld(bool held);
+    std::vector<Bytes> TakeNews();
+
+    // The order book's day (the house's and the members' orders with their numbers, references
+    // and trades, what the inquiries were told, the next numbers), to be read back by Load into a
+    // service made with the same securities and options; Load then tells the inquiry services
+    // all of it again. False when what is read is not such a day (nothing changes then).
+    void Save(day::Writer& out) const;
+    bool Load(day::Reader& in);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -183,8 +197,12 @@ private:
     // beyond its price (best price, then earliest, at their price), and the confirmations of those
     // trades are appended to `out`.
     void Refill(uint32_t token, std::vector<Bytes>& out);
-    // Tells the inquiry services the order's present state.
+    // Tells the inquiry services the order's present state and, as an event of its day, the
+    // activity and the trade.
     void Publish(const Member& m, const char* activity, uint32_t tradeNo = 0);
+    // The order's present state alone (order status, order details).
+    void PublishState(const Member& m);
+    void PublishTradeDetails(const TradeDetails& d, uint32_t tradeNo);
     void PublishOutstanding(uint32_t token);
     std::vector<RestingOrder> RestingLocked(uint32_t token, int16_t book) const;
     uint32_t TokenOf(const std::string& symbol, const std::string& series) const;
@@ -205,6 +223,11 @@ private:
     uint64_t m_nextPriority = 1;
     int m_activityKey = 0;
     std::function<void(uint32_t)> m_bookListener;
+    // What the activity log and the previous trades were told, in order: the day's events.
+    std::vector<std::pair<uint32_t, ActivityLogService::Activity>> m_activities;
+    std::vector<std::pair<uint32_t, InquiryService::Trade>> m_publishedTrades;
+    bool m_holdNews = false;
+    std::vector<Bytes> m_news;
 };
 
 } // namespace testhost

@@ -38,8 +38,11 @@ void WriteFigures(uint8_t* base, size_t room, int market, const Places& p, const
     w.I32(p.lastTradePrice + 6, b.percentChange);
     w.I32(p.lastTradePrice + 10, b.lastTradeQty).U32(p.lastTradePrice + 14, b.lastTradeTime);
     w.I32(p.avgTradePrice, b.avgTradePrice);
-    if (p.auctionNo)
-        w.U16(p.auctionNo, b.auctionNo);
+    if (p.auctionNo) {
+        w.U16(p.auctionNo, b.auctionNo).U16(p.auctionNo + 2, b.auctionStatus).U16(p.auctionNo + 4, b.initiatorSide);
+        w.I32(p.auctionNo + 6, b.initiatorPrice).U32(p.auctionNo + 10, b.initiatorQty);
+        w.I32(p.auctionNo + 14, b.auctionPrice).U32(p.auctionNo + 18, b.auctionQty);
+    }
     const size_t levelSize = cm ? 16 : 12;
     for (int i = 0; i < 10; ++i) {
         const DepthLevel& l = i < 5 ? b.buy[i] : b.sell[i - 5];

@@ -42,6 +42,10 @@ struct DepthBook
     uint32_t lastTradeTime = 0;
     // Not in the reply to a request: only the broadcasts and best-price records carry them.
     int32_t closePrice = 0, openPrice = 0;
+    // The auction book's line (the broadcasts and best-price records carry it beside the number).
+    uint16_t auctionStatus = 0, initiatorSide = 0;
+    int32_t initiatorPrice = 0, auctionPrice = 0;
+    uint32_t initiatorQty = 0, auctionQty = 0;
 };
 
 class DepthService

@@ -11,20 +11,31 @@ int32_t ChangeOf(const DemoFeed::Quote& q) { return q.last > 0 ? q.last - q.clos
 
 } // namespace
 
-DemoFeed::Quote QuietQuote(int market, uint32_t token)
+DemoFeed::Quote QuietQuote(int market, uint32_t token, int16_t book, uint16_t auction)
 {
     DemoFeed::Quote q;
     q.market = market;
     q.token = token;
+    q.book = book;
+    q.auction = auction;
     q.quiet = true;
     return q;
+}
+
+int16_t BookOfMarketType(int marketType)
+{
+    switch (marketType) {
+    case 2: return DemoFeed::kOddLot;
+    case 3: return DemoFeed::kRetailDebt;
+    default: return DemoFeed::kRegularLot;
+    }
 }
 
 MarketQuote MarketInquiryOf(const DemoFeed::Quote& q)
 {
     MarketQuote m;
     m.token = q.token;
-    m.marketType = 1;
+    m.marketType = uint16_t(DemoFeed::MarketTypeOf(q.book));
     m.status = 2;
     m.tradedQty = q.traded;
     m.lastPrice = q.last;
@@ -127,7 +138,7 @@ std::vector<MarketByOrderService::Order> OrdersOf(const DemoFeed::Quote& q)
 
 MarketByOrderService::Figures FiguresOf(const DemoFeed::Quote& q)
 {
-    const DepthBook b = DemoFeed::BookOf(q, q.lastTime);
+    const DepthBook b = DemoFeed::BookOf(q);
     MarketByOrderService::Figures f;
     f.lastPrice = q.last;
     f.highPrice = q.high;
@@ -136,6 +147,15 @@ MarketByOrderService::Figures FiguresOf(const DemoFeed::Quote& q)
     f.percentChange = b.percentChange;
     f.tradedQty = q.traded;
     f.netChange = b.netChange;
+    f.auctionStatus = b.auctionStatus;
+    f.initiatorSide = b.initiatorSide;
+    f.initiatorPrice = uint32_t(b.initiatorPrice);
+    f.initiatorQty = b.initiatorQty;
+    f.auctionPrice = uint32_t(b.auctionPrice);
+    f.auctionQty = b.auctionQty;
+    // The totals of the book's five levels, as its depth broadcast carries them.
+    f.totalBuyQty = b.totalBuyQty;
+    f.totalSellQty = b.totalSellQty;
     return f;
 }
 

@@ -15,8 +15,11 @@
 
 namespace testhost::answers {
 
-// The figures of a listed security nobody quoted or traded today.
-DemoFeed::Quote QuietQuote(int market, uint32_t token);
+// The figures of a book of a listed security nobody quoted or traded today.
+DemoFeed::Quote QuietQuote(int market, uint32_t token, int16_t book = DemoFeed::kRegularLot, uint16_t auction = 0);
+// The book a request names by its market type (1 normal, 2 odd lot, 3 retail debt; any other
+// asks for the regular lot).
+int16_t BookOfMarketType(int marketType);
 
 MarketQuote MarketInquiryOf(const DemoFeed::Quote& q);
 SnapshotQuote SnapshotOf(const DemoFeed::Quote& q);

@@ -153,6 +153,10 @@ void FillBook(Bytes& m, const MboLayout& l, uint32_t token, uint16_t book, uint1
             w.U32(at + 14, rows[i].minFill);
         }
     }
+    if (f.totalBuyQty >= 0)
+        totals[0] = int64_t(f.totalBuyQty);
+    if (f.totalSellQty >= 0)
+        totals[1] = int64_t(f.totalSellQty);
     if (l.wide)
         w.U64(l.totals, uint64_t(totals[0])).U64(l.totals + 8, uint64_t(totals[1]));
     else

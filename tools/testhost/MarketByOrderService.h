@@ -36,6 +36,8 @@ public:
         char netChange = ' ';
         uint16_t auctionStatus = 0, initiatorSide = 0;
         uint32_t initiatorPrice = 0, initiatorQty = 0, auctionPrice = 0, auctionQty = 0;
+        // The totals of each side; negative: the quantities of the orders given, added up.
+        double totalBuyQty = -1, totalSellQty = -1;
     };
 
     MarketByOrderService() = default;

@@ -102,17 +102,20 @@ std::vector<Bytes> MarketInquiryService::OnRequest(const ReceivedRequest& reques
     TestHost::Handler fallback;
     Source source;
     uint32_t token = 0;
+    uint16_t marketType = 1;
     const bool named = request.message.size() >= 44;
     {
         std::lock_guard lock(m_mutex);
         ++m_requests;
-        if (named)
+        if (named) {
             token = m_lastToken = hostmsg::LoadBE<uint32_t>(request.message.data() + 38);
+            marketType = hostmsg::LoadBE<uint16_t>(request.message.data() + 42);
+        }
         source = m_source;
         fallback = m_fallback;
     }
     if (named && source)
-        if (auto live = source(request.market, token))
+        if (auto live = source(request.market, token, marketType))
             return {Reply(request.market, *live)};
     if (named) {
         std::lock_guard lock(m_mutex);

@@ -48,8 +48,9 @@ public:
     void Install(TestHost& host);
     void SetQuote(int market, const MarketQuote& quote);
     void SetFallback(TestHost::Handler fallback);
-    // Figures of the live market, asked first (nullopt: the token is none of its securities).
-    using Source = std::function<std::optional<MarketQuote>(int market, uint32_t token)>;
+    // Figures of the live market in the book of the request's market type (1 normal, 2 odd lot,
+    // 3 retail debt), asked first (nullopt: the token is none of its securities).
+    using Source = std::function<std::optional<MarketQuote>(int market, uint32_t token, uint16_t marketType)>;
     void SetSource(Source source);
     int Requests() const;
     // The token of the last request (as it arrived, -1 for an unknown security).

@@ -143,7 +143,7 @@ void MarketWatchFeed::Install(TestHost& host)
             source = m_source;
         }
         if (source)
-            if (auto live = source(r.market, token))
+            if (auto live = source(r.market, token, type))
                 q = *live;
         return {SnapshotReply(token, type, q)};
     });

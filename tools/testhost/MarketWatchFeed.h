@@ -85,8 +85,9 @@ public:
     // set), on the channel the request came from.
     void Install(TestHost& host);
     void SetQuote(int32_t token, const SnapshotQuote& quote);
-    // The live market's quote, asked first (nullopt: none of its securities).
-    using Source = std::function<std::optional<SnapshotQuote>(int market, int32_t token)>;
+    // The live market's quote in the book of the request's market type, asked first (nullopt:
+    // none of its securities).
+    using Source = std::function<std::optional<SnapshotQuote>(int market, int32_t token, int16_t marketType)>;
     void SetSource(Source source);
     int SnapshotRequests() const;
 

@@ -158,7 +158,7 @@ std::vector<Bytes> SecuritiesService::Answer(const Bytes& request, int market)
         if (!f)
             return {};
         if (m_sources.snapQuote)
-            if (auto live = m_sources.snapQuote(market, f->token))
+            if (auto live = m_sources.snapQuote(market, f->token, f->marketType))
                 return {SnapQuoteReply(f->token, f->marketType, *live)};
         auto it = m_quotes.find(f->token);
         if (it == m_quotes.end())

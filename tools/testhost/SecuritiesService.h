@@ -95,7 +95,8 @@ public:
     // securities, or no live market).
     struct Sources
     {
-        std::function<std::optional<HostSnapQuote>(int market, int32_t token)> snapQuote;
+        // The quote of a security in the book of a market type (1 normal, 2 odd lot, 3 retail debt).
+        std::function<std::optional<HostSnapQuote>(int market, int32_t token, int16_t marketType)> snapQuote;
         std::function<std::optional<std::vector<HostActiveSecurity>>(int market)> active;
         std::function<std::optional<HostMovement>(int market, const std::string& symbol, const std::string& series)>
             movement;

@@ -1,16 +1,18 @@
 // kz_testhost: the test host as a program, for running the terminal against it by hand.
 //   kz_testhost [--markets N] [--invite N] [--group 239.x.x.x] [--port-file PATH]
 //               [--securities N] [--participants N] [--messages N] [--delay MS]
-//               [--feed MS] [--feed-securities N]
+//               [--feed MS] [--feed-securities N] [--day FOLDER]
 //   kz_testhost --lay-out DRIVE-FOLDER
 // Listens on 127.0.0.1 with ports chosen by the system, prints them (and writes them to the
 // port file, as shell assignments, when one is named) and runs until interrupted. It answers
 // both markets' logon for the demo users printed at start, with a local-database update of
 // demo securities and participants, and message-area downloads with a few demo messages.
 // It streams market data for the first demo securities of both markets: market watch
-// updates, best prices, depth with the order book, trade tickers and index values, one round
-// every --feed milliseconds (default 1000; 0 sends none) for the first --feed-securities
-// securities of each market (default 5, at most 50). House orders rest on both sides of the
+// updates, best prices, depth with the order book, trade tickers, index values and the
+// auctions' records and status, one round every --feed milliseconds (default 1000; 0 sends
+// none) for the first --feed-securities securities of each market (default 5, at most 50) and
+// their books (the first capital-market securities also have odd lots, a retail-debt book and
+// auctions, each with its own orders and trades). House orders rest on both sides of the
 // first five lending securities (buy 30 at 100.00, sell 30 at 100.50): a member's lending
 // order is confirmed, trades against the resting orders it crosses (an order of the same user
 // under self-trade prevention) and leaves the rest outstanding; a house order that traded comes
@@ -18,6 +20,8 @@
 // (while one rests at its very price it stays away). The member DEMO1 has three branches with
 // order value limits for the managers' limits sheet. Its clock runs inside the day's session
 // whatever the hour, and every answer about a security's market is what it last broadcast.
+// With --day it keeps its day (books, orders with their numbers, trades, the indices' course) in
+// FOLDER and, started again there on the same date, carries that day on.
 // docs/demo-exchange.md lists everything it sends.
 // --lay-out writes the demo's databases (the instrument master) into the folder a drive letter
 // of the terminal maps to, as an installation lays them out, and ends (docs/instruments.md).
@@ -91,6 +95,8 @@ int main(int argc, char** argv)
             options.feedPeriodMs = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--feed-securities") == 0)
             options.feedSecurities = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--day") == 0)
+            options.dayFolder = argv[i + 1];
     }
     if (options.markets < 1 || options.markets > 2) {
         std::fprintf(stderr, "kz_testhost: --markets takes 1 or 2\n");
@@ -137,6 +143,9 @@ int main(int argc, char** argv)
         const uint32_t t = testhost::democlock::TimeOfDay(testhost::logon::HostNow());
         std::printf("exchange clock %02u:%02u:%02u; the session runs 09:55 to 15:30\n", t / 3600, t / 60 % 60, t % 60);
     }
+    if (!options.dayFolder.empty())
+        std::printf("the day is kept in %s/%s: %s\n", options.dayFolder.c_str(), testhost::DemoExchange::kDayFile,
+                    demo.CarriesOnADay() ? "carried on from there" : "a new day");
     std::printf("house orders: buy %d at %.2f and sell %d at %.2f in the first %d lending securities, "
                 "back %d seconds after they trade\n",
                 options.house.quantity, options.house.buyPrice / 100.0, options.house.quantity,

@@ -3,6 +3,7 @@
 // keys in TaskRecords.cpp.
 #include "platform/recordstore/Task.h"
 
+#include "platform/recordstore/FileCheck.h"
 #include "platform/recordstore/LockManager.h"
 #include "platform/recordstore/TaskShared.h"
 
@@ -126,126 +127,6 @@ std::string FileSystemReason(const std::string& path, Fault::Kind& kind)
         return "the disk is full";
     }
     return {};
-}
-
-// Connections of this process open on each file (by its lock name). The first of them checks the
-// file before writing into it; the others open a file this process already checked and writes.
-std::mutex g_openMutex;
-std::map<std::string, int> g_openCount; // guarded by g_openMutex
-
-// A file name as an SQLite URI path: the characters a URI gives a meaning to are escaped.
-std::string UriPath(const std::string& path)
-{
-    std::string out = "file:";
-    for (const char c : path)
-    {
-        if (c == '%' || c == '?' || c == '#')
-        {
-            static const char hex[] = "0123456789abcdef";
-            out += '%';
-            out += hex[(static_cast<unsigned char>(c) >> 4) & 0xF];
-            out += hex[static_cast<unsigned char>(c) & 0xF];
-        }
-        else
-            out += c;
-    }
-    return out;
-}
-
-bool NonEmptyFile(const std::string& path)
-{
-    struct stat st{};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-}
-
-bool Exists(const std::string& path)
-{
-    struct stat st{};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-// The outcome of checking a file: whole, damaged (with SQLite's text and what the check found),
-// or not checked (SQLite could not read it without writing: `text` says why).
-struct Check
-{
-    enum class Outcome { Whole, Damaged, NotChecked } outcome = Outcome::NotChecked;
-    std::string text;
-    std::string found;
-};
-
-// SQLite's quick check of the database at `uri`, opened with `flags`: every page of every table
-// and index is read and its structure checked (the b-trees, the free list, the records' formats,
-// NOT NULL), not whether the indexes hold what their tables hold.
-Check QuickCheck(const std::string& uri, int flags)
-{
-    Check out;
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(uri.c_str(), &db, flags | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-    sqlite3_stmt* s = nullptr;
-    if (rc == SQLITE_OK)
-    {
-        sqlite3_busy_timeout(db, static_cast<int>(g_lockWaitMs.load()));
-        rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &s, nullptr);
-    }
-    if (rc == SQLITE_OK)
-    {
-        rc = sqlite3_step(s);
-        const char* first = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : nullptr;
-        if (first && std::strcmp(first, "ok") == 0)
-        {
-            out.outcome = Check::Outcome::Whole;
-        }
-        else if (first)
-        {
-            out.outcome = Check::Outcome::Damaged;
-            out.text = sqlite3_errstr(SQLITE_CORRUPT);
-            out.found = first;
-        }
-    }
-    if (rc != SQLITE_OK && rc != SQLITE_ROW)
-    {
-        const int code = db ? sqlite3_extended_errcode(db) : rc;
-        out.text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        if ((code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB)
-            out.outcome = Check::Outcome::Damaged;
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    return out;
-}
-
-// Checks the database file `path` without changing a byte of it or of the files beside it. A
-// connection that writes would not do: it replays the write-ahead log into the file and deletes
-// the log when it closes, so a damaged file would be rewritten before anyone could look at it.
-// - No log beside it: the file alone is the database, read as immutable (no lock, no file
-//   made beside it).
-// - A log and its index beside it: read-only, the index opened read-only too (SQLite then reads
-//   the log into memory where the index cannot be trusted).
-// - A log without its index: a copy of both in a private temporary folder is checked.
-Check CheckFile(const std::string& path)
-{
-    namespace fs = std::filesystem;
-    const std::string wal = path + "-wal";
-    if (!NonEmptyFile(wal))
-        return QuickCheck(UriPath(path) + "?immutable=1", SQLITE_OPEN_READONLY);
-    if (Exists(path + "-shm"))
-    {
-        Check c = QuickCheck(UriPath(path) + "?mode=ro&readonly_shm=1", SQLITE_OPEN_READONLY);
-        if (c.outcome != Check::Outcome::NotChecked)
-            return c;
-    }
-    std::error_code ec;
-    std::string pattern = (fs::temp_directory_path(ec) / "kz-check-XXXXXX").string();
-    if (ec || !::mkdtemp(pattern.data()))
-        return Check{Check::Outcome::NotChecked, "no temporary folder for a copy", {}};
-    const fs::path copy = fs::path(pattern) / "copy.db";
-    Check c;
-    if (fs::copy_file(path, copy, ec) && fs::copy_file(wal, copy.string() + "-wal", ec))
-        c = QuickCheck(UriPath(copy.string()), SQLITE_OPEN_READWRITE);
-    else
-        c = Check{Check::Outcome::NotChecked, "no room for a copy: " + ec.message(), {}};
-    fs::remove_all(pattern, ec);
-    return c;
 }
 
 // Makes the folders of `dir` that are missing, for their owner alone: the databases hold orders,
@@ -429,9 +310,7 @@ void Task::Uncount()
     if (!m_counted)
         return;
     m_counted = false;
-    std::lock_guard lock(g_openMutex);
-    if (auto it = g_openCount.find(m_lockName); it != g_openCount.end() && --it->second <= 0)
-        g_openCount.erase(it);
+    filecheck_detail::UncountConnection(m_lockName);
 }
 
 int Task::Open(const std::string& path, const Schema* schema)
@@ -466,23 +345,23 @@ int Task::Open(const std::string& path, const Schema* schema)
     const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX
                                : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     {
-        // A damaged file is refused before a connection that writes touches it (see CheckFile),
-        // checked once while this process has it open: by the first connection to it.
-        std::lock_guard lock(g_openMutex);
-        int& opened = g_openCount[m_lockName];
-        if (opened == 0 && NonEmptyFile(path))
+        // A damaged file is refused before a connection that writes touches it, checked once while
+        // this process has it open: by the first connection to it (FileCheck.h). A file that
+        // cannot be checked is not used either: whatever stopped the check may hide damage.
+        const FileCheck check = filecheck_detail::CountConnection(m_lockName, path);
+        if (check.outcome == FileCheck::Outcome::Damaged)
         {
-            const Check check = CheckFile(path);
-            if (check.outcome == Check::Outcome::Damaged)
-            {
-                m_fault = MakeFault(Fault::Kind::Damaged, path, check.text);
-                return Fail(S_ERROR, "open " + path + ": " + check.text +
-                                         (check.found.empty() ? std::string() : " (" + check.found + ")"));
-            }
-            if (check.outcome == Check::Outcome::NotChecked)
-                Fail(S_OKAY, "open " + path + ": not checked before use (" + check.text + ")");
+            m_fault = MakeFault(Fault::Kind::Damaged, path, check.text);
+            return Fail(S_ERROR, "open " + path + ": " + check.text +
+                                     (check.found.empty() ? std::string() : " (" + check.found + ")"));
         }
-        ++opened;
+        if (check.outcome == FileCheck::Outcome::NotChecked)
+        {
+            m_fault.kind = Fault::Kind::CannotOpen;
+            m_fault.path = path;
+            m_fault.reason = "cannot be checked before it is used (" + check.text + ")";
+            return Fail(S_ERROR, "open " + path + ": not checked (" + check.text + ")");
+        }
         m_counted = true;
     }
     if (!readOnly)

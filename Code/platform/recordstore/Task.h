@@ -98,8 +98,9 @@ public:
     // file that can only be read (SQLite then falls back to reading), a file that is not a
     // database and one in which no write transaction can be made are refused, with the reason
     // in LastFault(). The first connection of the process to a file checks it (SQLite's quick
-    // check) before anything writes: a damaged file is refused and left byte for byte as it
-    // was, with its write-ahead log and index. A file made here and the folders made for it
+    // check, FileCheck.h) before anything writes: a damaged file, and one that cannot be
+    // checked, is refused and left byte for byte as it was, with its write-ahead log and index,
+    // and nothing is made beside it. A file made here and the folders made for it
     // are for their owner alone (0600, 0700), and so are SQLite's files beside it.
     int Open(const std::string& path, const Schema* schema);
     int Close();
