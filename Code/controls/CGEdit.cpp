@@ -3,12 +3,15 @@
 #include "controls/CCalCtrlDlg.h"
 #include "controls/ControlSession.h"
 #include "core/NotifyCodes.h"
+#include "platform/KzMessageBox.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QValidator>
 
 using namespace kz::controls;
 
@@ -44,7 +47,45 @@ bool AmountTextValid(const QString& t, int intDigits, int fracDigits)
     return true;
 }
 
+int OutsideSet(const QString& text, UtilText::WireSet set)
+{
+    int n = 0;
+    for (const QChar ch : text)
+        if (!UtilText::IsWireCharacter(ch.unicode(), set))
+            ++n;
+    return n;
+}
+
 } // namespace
+
+// The user's input events of a field: what changes its text inside one is the user's edit.
+struct UserInput {
+    explicit UserInput(CGEdit* e)
+        : edit(e)
+    {
+        if (edit->m_nUserInput++ == 0)
+            edit->m_strBeforeInput = edit->text();
+    }
+    ~UserInput() { --edit->m_nUserInput; }
+    UserInput(const UserInput&) = delete;
+    UserInput& operator=(const UserInput&) = delete;
+    CGEdit* edit;
+};
+
+// Every way text enters a line edit (typing, pasting, dropping, an input method's commit) passes
+// its validator: the field's set is kept there, not only at the keys.
+class WireValidator : public QValidator {
+public:
+    explicit WireValidator(CGEdit* edit)
+        : QValidator(edit)
+        , m_pEdit(edit)
+    {
+    }
+    State validate(QString& input, int&) const override { return m_pEdit->AcceptsEdit(input) ? Acceptable : Invalid; }
+
+private:
+    CGEdit* m_pEdit;
+};
 
 CGEdit::CGEdit(int kind, int completion, int listSubKind)
     : QLineEdit(nullptr)
@@ -82,7 +123,59 @@ void CGEdit::Init(int kind, int completion, int listSubKind)
     m_bCompletion = completion;
     m_nListSubKind = listSubKind;
     setFrame(true);
+    setValidator(new WireValidator(this));
     connect(this, &QLineEdit::textChanged, this, [this] { OnTextChanged(); });
+}
+
+void CGEdit::SetWireSet(UtilText::WireSet set, const QString& fieldName)
+{
+    m_WireSet = set;
+    m_strWireName = fieldName;
+}
+
+bool CGEdit::IsWireText(const QString& text, UtilText::WireSet set)
+{
+    return OutsideSet(text, set) == 0;
+}
+
+QString CGEdit::RefusalText(const QString& fieldName, UtilText::WireSet set)
+{
+    const char* what = "";
+    switch (set) {
+    case UtilText::WireSet::Printable: what = "letters A-Z, digits, blanks and keyboard signs"; break;
+    case UtilText::WireSet::Graphic: what = "letters A-Z, digits and keyboard signs"; break;
+    case UtilText::WireSet::Alnum: what = "letters A-Z and digits"; break;
+    case UtilText::WireSet::Digits: what = "digits"; break;
+    }
+    return QStringLiteral("The %1 takes only %2").arg(fieldName, QString::fromLatin1(what));
+}
+
+bool CGEdit::AcceptsEdit(const QString& text)
+{
+    // Text the program puts in the field is its own affair (what it sends is checked where it
+    // is sent); an edit of the user's may not add a character outside the set.
+    if (m_nUserInput == 0 || OutsideSet(text, m_WireSet) <= OutsideSet(m_strBeforeInput, m_WireSet))
+        return true;
+    TellRefusal(m_WireSet);
+    return false;
+}
+
+void CGEdit::TellRefusal(UtilText::WireSet set)
+{
+    kz::Beep();
+    if (m_strWireName.isEmpty())
+        return;
+    // Told after the key's own notification, which the owner may answer by clearing its
+    // status line: the refusal is what stays there.
+    const QString text = RefusalText(m_strWireName, set);
+    QPointer<CGEdit> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, text] {
+            if (self)
+                emit self->InputRefused(text);
+        },
+        Qt::QueuedConnection);
 }
 
 void CGEdit::ProcessInitialText(const QString& text)
@@ -286,6 +379,7 @@ bool CGEdit::event(QEvent* e)
 
 void CGEdit::keyPressEvent(QKeyEvent* e)
 {
+    const UserInput input(this);
     const Qt::KeyboardModifiers mods = e->modifiers();
     const int vk = VirtualKeyFromQt(e->key(), mods);
     const std::uint32_t flags = KeyFlags(e->isAutoRepeat(), false);
@@ -378,6 +472,12 @@ bool CGEdit::OnKeyDown(int vk, std::uint32_t flags, Qt::KeyboardModifiers mods)
 
 bool CGEdit::OnChar(int c, Qt::KeyboardModifiers mods)
 {
+    // A character the field's set does not hold is refused before the kind's own rules, with
+    // the field's sentence.
+    if (c >= 32 && c != 127 && !UtilText::IsWireCharacter(uint32_t(c), m_WireSet)) {
+        TellRefusal(m_WireSet);
+        return false;
+    }
     if (m_bCompletion && c != '.' && c != 8) {
         if (!m_bListOnly) {
             if (c >= 32) {
@@ -406,11 +506,32 @@ bool CGEdit::OnChar(int c, Qt::KeyboardModifiers mods)
 
 bool CGEdit::TypeChar(QChar ch)
 {
+    const UserInput input(this);
     const int c = ch.unicode();
     if (!OnChar(c, Qt::NoModifier))
         return false;
+    const QString before = text();
     insert(QString(ch));
-    return true;
+    return text() != before;
+}
+
+void CGEdit::inputMethodEvent(QInputMethodEvent* e)
+{
+    const UserInput input(this);
+    QLineEdit::inputMethodEvent(e);
+}
+
+void CGEdit::dropEvent(QDropEvent* e)
+{
+    const UserInput input(this);
+    QLineEdit::dropEvent(e);
+}
+
+void CGEdit::mouseReleaseEvent(QMouseEvent* e)
+{
+    // The middle button pastes the selection on some desktops.
+    const UserInput input(this);
+    QLineEdit::mouseReleaseEvent(e);
 }
 
 bool CGEdit::Validate(int kind, int c)
@@ -883,6 +1004,8 @@ void CGEdit::contextMenuEvent(QContextMenuEvent* e)
 {
     if (!m_bPasteAllowed)
         return;
+    // The menu's Paste runs inside this event.
+    const UserInput input(this);
     QLineEdit::contextMenuEvent(e);
 }
 

@@ -2,6 +2,7 @@
 // CGEdit: the typed single-line edit field of every form. Its input kind decides which typed
 // characters get through, how some keys behave and what it reports to the window that owns it.
 #include "controls/ControlNotify.h"
+#include "core/UtilText.h"
 
 #include <QDate>
 #include <QLineEdit>
@@ -73,9 +74,32 @@ public:
     // One character through the kind's rules, as typed at the caret; true when it went in.
     bool TypeChar(QChar c);
 
+    // The characters the field takes: what the host field behind it carries. Every field takes
+    // printable single-byte characters at most (the program keeps and sends its texts as single
+    // bytes); its owner may narrow that to the set of the host field behind it. A refused input,
+    // typed, pasted, dropped or composed by an input method, leaves the text as it was: the field
+    // beeps and, when it has a name, emits InputRefused with the sentence that says what it takes
+    // ("The Password takes only ...").
+    void SetWireSet(UtilText::WireSet set, const QString& fieldName = QString());
+    // The set in force: the one given, else printable single bytes.
+    UtilText::WireSet GetWireSet() const { return m_WireSet; }
+    // The field's name in its refusals; empty when it was given none.
+    const QString& WireName() const { return m_strWireName; }
+    // True when every character of `text` is one the set carries.
+    static bool IsWireText(const QString& text, UtilText::WireSet set);
+    // "The <name> takes only <what the set holds>".
+    static QString RefusalText(const QString& fieldName, UtilText::WireSet set);
+
+signals:
+    // A refused input, with the field's sentence of what it takes.
+    void InputRefused(const QString& message);
+
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -83,6 +107,13 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    friend class WireValidator;
+    // Whether an edit of the user's may leave `text` in the field (the validator's question);
+    // refuses and tells when it holds more characters outside the set than the text before it.
+    bool AcceptsEdit(const QString& text);
+    // Beeps, and has InputRefused tell the field's sentence once the key's own notification is
+    // through (the field has a name).
+    void TellRefusal(UtilText::WireSet set);
     void Init(int kind, int completion, int listSubKind);
     void ProcessInitialText(const QString& text);
     void PostKey(UINT code, std::uint32_t value, UINT tag);
@@ -139,4 +170,13 @@ private:
     bool m_bInChange = false;
     bool m_bSuppressMinus = false;
     QPointer<QWidget> m_pOwner;
+    // What the field takes, and its name in its refusals. Every field of the program's forms is
+    // kept and sent as single bytes: a character beyond them would go as '?', so none is taken.
+    UtilText::WireSet m_WireSet = UtilText::WireSet::Printable;
+    QString m_strWireName;
+    // Depth of the user's input events under way, and the text before the outermost one: what
+    // the program puts in the field itself is not the user's input and is not refused here.
+    int m_nUserInput = 0;
+    QString m_strBeforeInput;
+    friend struct UserInput;
 };

@@ -217,6 +217,27 @@ int UtilText::IsNumericText(const char* text)
     return 1;
 }
 
+bool UtilText::IsHostText(const char* text, size_t width)
+{
+    if (text == nullptr)
+        return true;
+    for (size_t i = 0; i < width && text[i] != '\0'; ++i)
+        if (!IsHostTextCharacter(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+bool UtilText::IsWireCharacter(uint32_t c, WireSet set)
+{
+    switch (set) {
+    case WireSet::Printable: return IsHostTextCharacter(c);
+    case WireSet::Graphic: return IsGraphic(c) != 0;
+    case WireSet::Alnum: return IsAlnum(c) != 0;
+    case WireSet::Digits: return IsDigit(c) != 0;
+    }
+    return false;
+}
+
 int UtilText::IsNameLetter(uint32_t c, int flag)
 {
     if (IsAlpha(c))

@@ -109,6 +109,18 @@ public:
                                 const uint32_t table[256]);
     static int32_t LeastCommonMultiple(int32_t a, int32_t b);
 
+    // --- Host texts and the wire's characters ---------------------------------------------
+    // The host's texts are single-byte and printable: the codes 32 (blank) to 126. Anything
+    // else in a text field of a host message is damage or forgery, and is not shown.
+    static bool IsHostTextCharacter(uint32_t c) { return c >= 32 && c <= 126; }
+    // True when the text, up to its first NUL within `width` bytes, holds only those codes.
+    static bool IsHostText(const char* text, size_t width);
+    // The characters a field may send to the host, by what its wire field carries: printable
+    // (blank to '~'), graphic (printable but the blank: a blank-padded field cannot carry a
+    // trailing blank, so a password or a symbol does not take one), letters and digits, digits.
+    enum class WireSet { Printable, Graphic, Alnum, Digits };
+    static bool IsWireCharacter(uint32_t c, WireSet set);
+
     // Run-length coded text: each code byte names runs of NUL bytes to insert and of literal
     // bytes to copy from the input just after it (the layout is in docs/architecture.md,
     // "Utilities"). The output buffer must hold kMaxRunLengthText bytes; no more are ever

@@ -1,5 +1,6 @@
 // The market-by-price window's book: what it takes from replies and broadcasts.
 #include "depth/CMBP.h"
+#include "core/HostTextRefusals.h"
 
 #include "depth/DepthFormats.h"
 #include "depth/DepthSwap.h"
@@ -96,9 +97,9 @@ int CMBP::ApplyMessage(int market, uint8_t* message, std::size_t length, bool fr
         return 0;
     if (hostmsg::GetErrorCode(message) != 0) {
         // The host's text, cut after its last full stop; only what arrived is read.
-        const std::size_t available = length > kErrorTextAt ? std::min(kErrorTextSize, length - kErrorTextAt) : 0;
-        QByteArray text(reinterpret_cast<const char*>(message + std::min(length, kErrorTextAt)),
-                        qsizetype(strnlen(reinterpret_cast<const char*>(message + std::min(length, kErrorTextAt)), available)));
+        const std::string said = hosttext::ReplyText(message, length, kErrorTextAt, kErrorTextSize,
+                                                     "market by price reply error text");
+        QByteArray text(said.data(), qsizetype(said.size()));
         const qsizetype stop = text.lastIndexOf('.');
         if (stop >= 0)
             text.truncate(stop + 1);

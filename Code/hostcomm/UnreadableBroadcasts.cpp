@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/HostTextRefusals.h"
+#include "core/UtilText.h"
 #include "hostcomm/HostMessage.h"
 #include "hostcomm/TransactionCodes.h"
 
@@ -16,6 +18,7 @@ constexpr int16_t kReLogonReports[] = {1833, 18201, 1836, 1062, 1839, 1837, 1838
 constexpr int kIndexCountAt = hostmsg::kOffBody;
 constexpr int kIndexRecordsAt = kIndexCountAt + 2;
 constexpr int kIndexRecord = 72;
+constexpr std::size_t kIndexName = 22;
 
 } // namespace
 
@@ -43,6 +46,13 @@ std::string UnreadableMessage(const uint8_t* message, int size)
         const int16_t count = size >= kIndexRecordsAt ? int16_t(hostmsg::GetU16BE(message + kIndexCountAt)) : -1;
         if (count < 0 || count > (size - kIndexRecordsAt) / kIndexRecord)
             return "index broadcast of " + std::to_string(size) + " bytes claims " + std::to_string(count) + " records";
+        // The index names go to the screen as they came: each must be a host text.
+        for (int i = 0; i < count; ++i) {
+            const char* name = reinterpret_cast<const char*>(message + kIndexRecordsAt + i * kIndexRecord);
+            if (!UtilText::IsHostText(name, kIndexName))
+                return "index broadcast record " + std::to_string(i + 1) + " names its index with characters no host "
+                       "text carries: \"" + hosttext::Escaped(name, kIndexName) + "\"";
+        }
     }
     return {};
 }

@@ -18,7 +18,9 @@ namespace broadcast {
 // - An error code other than 0: an error is a reply's, for a request; no broadcast carries one,
 //   except the open-interest broadcast, which keeps its record count there. A damaged
 //   broadcast's error text is whatever bytes lie at 50.
-// - An index broadcast whose record count is negative or more than its bytes hold.
+// - An index broadcast whose record count is negative or more than its bytes hold, or one of
+//   whose index names holds what no host text carries (UtilText::IsHostText): the names are
+//   shown as they came.
 std::string UnreadableMessage(const uint8_t* message, int size);
 
 // The codes a re-logon lets through the broadcast window: the reports that arrive there.

@@ -3,6 +3,7 @@
 #include "platform/KzWindowMessages.h"
 #include "hostcomm/HostCommLog.h"
 #include "hostcomm/HostMessage.h"
+#include "core/HostTextRefusals.h"
 #include "core/UtilText.h"
 #include "core/UtilTime.h"
 #include "core/WindowTypes.h"
@@ -305,6 +306,41 @@ bool CMessage::ReadF64(const unsigned char* message, size_t length, size_t offse
     if (!in.Ok())
         return false;
     *out = v;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What a record may show
+
+bool CMessage::AdmitRecord(const MESSAGE_RECORD& record, i16 code, const char* marketName)
+{
+    const auto what = [&](const char* field) {
+        return std::string(marketName ? marketName : "?") + " message " + std::to_string(code) + " (" + field + ")";
+    };
+    struct Field {
+        const char* name;
+        const char* text;
+        size_t width;
+    };
+    const Field fields[] = {{"group", record.category, sizeof record.category},
+                            {"symbol", record.symbol, sizeof record.symbol},
+                            {"series", record.series, sizeof record.series},
+                            {"client", record.client, sizeof record.client},
+                            {"filter code", record.filter_code, sizeof record.filter_code}};
+    for (const Field& f : fields)
+        if (!UtilText::IsHostText(f.text, f.width)) {
+            hosttext::Refuse(what(f.name), f.text, f.width);
+            return false;
+        }
+    for (const auto& line : record.lines)
+        for (size_t i = 0; i < sizeof line && line[i] != '\0'; ++i) {
+            const unsigned char c = static_cast<unsigned char>(line[i]);
+            if (c != '\t' && !UtilText::IsHostTextCharacter(c)) {
+                hosttext::Refuse(what("line"), line, sizeof line);
+                return false;
+            }
+        }
+    hosttext::TellDue();
     return true;
 }
 

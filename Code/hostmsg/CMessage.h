@@ -151,6 +151,12 @@ public:
     void InitKeyTypeNames();
     // Length up to and including the last printable non-blank character; 0 when none.
     static int TrimmedLength(const char* text, int length);
+    // True when every text of the record (group, symbol, series, client, filter code and the
+    // lines) holds only characters a host text carries; a TAB, which separates the pieces of a
+    // line, is taken in the lines. Otherwise the refusal is counted and logged (HostTextRefusals)
+    // as a message of `code` of market `marketName`, and the answer is false: the record is
+    // neither stored nor shown.
+    static bool AdmitRecord(const MESSAGE_RECORD& record, i16 code, const char* marketName);
     // Wraps a host free text into the record from line index `line` on; `used` lines are
     // already taken. Mode 0: continuation lines start with two TABs; mode 1: every piece with
     // one. Returns the index of the line after the last one filled.

@@ -111,6 +111,15 @@ void MessageAreaDownloadSteps::HandleAt(CMessage& messageClass, unsigned char* m
         int handled = messageClass.IsDownloadMode() && AlreadyStored(message, code, depth) ? 1 : 0;
         stream = MessageStream(message, broadcast);
         messageClass.DispatchByCode(&handled, message, length, code, &record, &flags);
+        // The one way a line of a host message reaches a message window or the database: a
+        // line that holds what no host text carries (a forged broadcast, a damaged reply) goes
+        // no further. What the message did besides its line stands.
+        if ((flags & (MsgDisposition::Store | MsgDisposition::Forward)) != 0 &&
+            !CMessage::AdmitRecord(record, code, m_market.name)) {
+            if (flags & MsgDisposition::Store)
+                PassSequence(message + hostmsg::kOffSequence, code, messageClass.IsDownloadMode() != 0);
+            flags = 0;
+        }
     }
     if (flags & MsgDisposition::Forward)
         FanOut(message, length, record);
@@ -209,11 +218,16 @@ void MessageAreaDownloadSteps::Store(u32 time, const unsigned char* sequence, ME
     } else {
         add(own);
     }
-    if (code == 0 || IsControlBroadcast(code))
+    PassSequence(wire, code, downloading);
+}
+
+void MessageAreaDownloadSteps::PassSequence(const unsigned char* sequence, i16 code, bool downloading)
+{
+    if (sequence == nullptr || code == 0 || IsControlBroadcast(code))
         return;
     // The internal sequence is kept in wire order, as the next download's request sends it.
     u32 words[2];
-    std::memcpy(words, wire, sizeof words);
+    std::memcpy(words, sequence, sizeof words);
     WriteSequence(words[0], words[1], downloading);
 }
 

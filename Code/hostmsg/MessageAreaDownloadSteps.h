@@ -82,6 +82,9 @@ private:
     void Store(u32 time, const unsigned char* sequence, MESSAGE_LINE_RECORD& record, i16 code, i16 stream, bool broadcast,
                bool downloading);
     void WriteSequence(u32 low, u32 high, bool downloading);
+    // The internal sequence moves past a message of `code` (not a control broadcast) that was
+    // received, whether or not its line was stored.
+    void PassSequence(const unsigned char* sequence, i16 code, bool downloading);
     void WritePendingSequence();
     void MessageDone();
     void EndGroup();

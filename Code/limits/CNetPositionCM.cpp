@@ -1,4 +1,5 @@
 #include "limits/CNetPositionCM.h"
+#include "core/HostTextRefusals.h"
 
 #include "core/ByteReader.h"
 #include "core/ByteWriter.h"
@@ -419,9 +420,8 @@ int CNetPositionCM::OnHostReply(const uint8_t* message, std::size_t length)
     std::memset(m_szErrorText, 0, sizeof m_szErrorText);
     SetStatusText(QString());
     constexpr std::size_t kAt = 50, kWidth = 49;
-    if (length > kAt)
-        std::memcpy(m_szErrorText, message + kAt, std::min(kWidth, length - kAt));
-    std::string text(m_szErrorText, strnlen(m_szErrorText, kWidth));
+    std::string text = hosttext::ReplyText(message, length, kAt, kWidth, "net position reply error text");
+    std::memcpy(m_szErrorText, text.data(), std::min(text.size(), kWidth));
     const std::size_t dot = text.rfind('.');
     text = dot == std::string::npos ? std::string() : text.substr(0, dot + 1);
     SetStatusText(QString::fromLatin1(text.c_str()));

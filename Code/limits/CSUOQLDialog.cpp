@@ -1,4 +1,5 @@
 #include "limits/CSUOQLDialog.h"
+#include "controls/WireText.h"
 #include "shell/ReportPrinting.h"
 
 #include "controls/DialogItems.h"
@@ -91,6 +92,8 @@ void CSUOQLDialog::BuildQueryRow()
     auto* symbol = Place(new QComboBox(this), IDC_SYMBOL, 0, 2);
     symbol->setEditable(true);
     symbol->lineEdit()->setMaxLength(10);
+    // The request carries the symbol as single bytes: nothing else is taken.
+    kz::controls::LimitToWire(symbol->lineEdit(), UtilText::WireSet::Graphic);
     connect(symbol->lineEdit(), &QLineEdit::textEdited, this, [this] {
         for (int id : {IDC_NEW_BUY, IDC_NEW_SELL, IDC_BUY_SET, IDC_SELL_SET, IDC_BUY_USED, IDC_SELL_USED})
             SetText(id, QString());

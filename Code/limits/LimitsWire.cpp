@@ -1,4 +1,5 @@
 #include "limits/LimitsWire.h"
+#include "core/HostTextRefusals.h"
 
 #include "core/ByteReader.h"
 #include "core/ByteWriter.h"
@@ -87,9 +88,9 @@ QString LimitsWire::ErrorText(const uint8_t* message, std::size_t length, bool c
     constexpr std::size_t kAt = 50, kWidth = 128;
     if (!message || length <= kAt)
         return {};
-    const std::size_t width = std::min(kWidth, length - kAt);
-    const char* text = reinterpret_cast<const char*>(message + kAt);
-    std::string s(text, strnlen(text, width));
+    std::string s = hosttext::ReplyText(message, length, kAt, kWidth,
+                                        "limits reply " + std::to_string(hostmsg::GetTransactionCode(message)) +
+                                            " error text");
     if (cut) {
         const std::size_t dot = s.rfind('.');
         s = dot == std::string::npos ? std::string() : s.substr(0, dot + 1);

@@ -124,6 +124,23 @@ void CLogon::CreateControls()
             e->setMaxLength(limits[i]);
     Edit(kPassword)->setEchoMode(QLineEdit::Password);
     Edit(kNewPassword)->setEchoMode(QLineEdit::Password);
+    // What the sign-on carries, and so what each field takes as it is typed: the host gets
+    // exactly what was typed. The passwords go blank-padded, so a blank would be lost at the end;
+    // a character the sign-on's single bytes cannot carry is refused, never changed.
+    const struct {
+        int field;
+        UtilText::WireSet set;
+        const char* name;
+    } kWire[] = {{kUserId, UtilText::WireSet::Digits, "User Id"},
+                 {kMemberId, UtilText::WireSet::Alnum, "Member Id"},
+                 {kPassword, UtilText::WireSet::Graphic, "Password"},
+                 {kNewPassword, UtilText::WireSet::Graphic, "New Password"},
+                 {kDealerId, UtilText::WireSet::Digits, "Dealer Id"}};
+    for (const auto& w : kWire)
+        if (CGEdit* e = Edit(w.field)) {
+            e->SetWireSet(w.set, QString::fromLatin1(w.name));
+            connect(e, &CGEdit::InputRefused, this, [this](const QString& text) { SetStatusText(text); });
+        }
 
     for (int i = kConfirm; i <= kUpload; ++i) {
         UINT style = WS_VISIBLE | WS_TABSTOP;

@@ -1,6 +1,7 @@
 #include "logon/CLogonHelper.h"
 
 #include "core/CoreStrings.h"
+#include "core/HostTextRefusals.h"
 #include "hostcomm/HostMessage.h"
 
 #include <cstring>
@@ -99,13 +100,20 @@ int CLogonHelper::TakeReplyError(const uint8_t* reply, std::size_t length)
     m_nStatusCode = code;
     // The text field is fixed-width and need not end in a zero; a short reply may not carry all
     // of it. Keep a copy so the text outlives the reply's data block.
-    std::string text;
-    for (std::size_t i = kReplyErrorTextOffset;
-         i < length && i < static_cast<std::size_t>(kReplyErrorTextOffset + kReplyErrorTextLength) && reply[i] != 0;
-         ++i)
-        text.push_back(static_cast<char>(reply[i]));
+    const bool carried = length > static_cast<std::size_t>(kReplyErrorTextOffset) && reply[kReplyErrorTextOffset] != 0;
+    std::string text = hosttext::ReplyText(reply, length, kReplyErrorTextOffset, kReplyErrorTextLength,
+                                           "logon reply " + std::to_string(hostmsg::GetTransactionCode(reply)) +
+                                               " error text");
+    // A text the screen must not show still ends the logon: the user is told the host's error.
+    if (carried && text.empty())
+        text = RefusedErrorText(code);
     SetStatusText(text);
     return 0;
+}
+
+std::string CLogonHelper::RefusedErrorText(int code)
+{
+    return "The host refused the logon with error " + std::to_string(code) + ". Its text could not be shown.";
 }
 
 int CLogonHelper::FailCommunications()

@@ -24,6 +24,9 @@ public:
     // Where a reply carries its error text, and how long that field is.
     static constexpr int kReplyErrorTextOffset = 50;
     static constexpr int kReplyErrorTextLength = 128;
+    // The status text of an error reply whose own text holds what no host text carries (the
+    // window shows the part before its first full stop).
+    static std::string RefusedErrorText(int code);
 
     CLogonHelper();
     virtual ~CLogonHelper();

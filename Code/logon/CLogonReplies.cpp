@@ -4,6 +4,7 @@
 #include "logon/CLogonShared.h"
 
 #include "config/colours/CColorScheme.h"
+#include "core/HostTextRefusals.h"
 #include "core/WindowTypes.h"
 #include "localdb/CKovaPlusDB.h"
 #include "platform/KzMessageBox.h"
@@ -280,8 +281,8 @@ LRESULT CLogon::OnReportReply(WPARAM wParam, LPARAM lParam)
         }
         const std::size_t length = std::min<std::size_t>((wParam >> 16) & 0xFFFF, size);
         StopTimer();
-        SetStatusText(QString::fromLatin1(reinterpret_cast<const char*>(data), int(strnlen(
-                                                                                      reinterpret_cast<const char*>(data), length))));
+        const std::string text = hosttext::ReplyText(data, length, 0, length, "report reply text");
+        SetStatusText(QString::fromLatin1(text.c_str()));
     });
     return 0;
 }

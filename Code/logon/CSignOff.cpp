@@ -1,4 +1,5 @@
 #include "logon/CSignOff.h"
+#include "controls/WireText.h"
 
 #include "logon/CLogOffDlg.h"
 
@@ -77,6 +78,8 @@ CSignOff::CSignOff(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
     m_pPassword->setObjectName(QStringLiteral("SignOff%1").arg(kPassword));
     m_pPassword->setEchoMode(QLineEdit::Password);
     m_pPassword->setMaxLength(kPasswordLength);
+    // The logon's Password takes these characters: another could only stand for one of them.
+    kz::controls::LimitToWire(m_pPassword, UtilText::WireSet::Graphic);
 
     connect(m_pPermanent, &QPushButton::clicked, this, [this] { OnPermanent(); });
     connect(m_pTemporary, &QPushButton::clicked, this, [this] { OnTemporary(); });

@@ -7,6 +7,7 @@
 #include "logon/LogonLdbUpdate.h"
 
 #include "core/CSysTime.h"
+#include "core/HostTextRefusals.h"
 #include "core/UtilTime.h"
 #include "hostcomm/HostMessage.h"
 #include "platform/KzMessageBox.h"
@@ -121,6 +122,17 @@ void PutPadded(uint8_t* at, std::size_t width, const std::string& text)
 {
     std::memset(at, ' ', width);
     std::memcpy(at, text.data(), std::min(width, text.size()));
+}
+
+// A text field of a sign-on reply into the session record (`width` bytes, the rest zero). A field
+// that holds what no host text carries is not kept: the session shows nothing there, and the
+// refusal is counted and logged.
+void TakeHostText(char* to, std::size_t toSize, const uint8_t* from, std::size_t width, const char* what)
+{
+    std::memset(to, 0, toSize);
+    const std::size_t n = std::min(width, toSize);
+    if (hosttext::Admit(reinterpret_cast<const char*>(from), n, what))
+        std::memcpy(to, from, n);
 }
 
 uint32_t NumberOf(const std::string& text)
@@ -359,9 +371,8 @@ void LogonConversation::StoreSignOnReply(const uint8_t* m, std::size_t length)
         HostClock().SetHostTime(logTime);
     s.m_lUserId = r.U32(38);
     s.m_lSignOnUserId = s.m_lUserId;
-    std::memcpy(s.m_szUserName, m + 58, sizeof s.m_szUserName);
-    std::memset(s.m_szBrokerId, 0, sizeof s.m_szBrokerId);
-    std::memcpy(s.m_szBrokerId, m + 88, 5);
+    TakeHostText(s.m_szUserName, sizeof s.m_szUserName, m + 58, sizeof s.m_szUserName, "sign-on reply user name");
+    TakeHostText(s.m_szBrokerId, sizeof s.m_szBrokerId, m + 88, 5, "sign-on reply member id");
     s.m_nBranchId = r.I16(94);
     s.m_lBatch1EndTime = r.U32(100);
     s.m_nUserType = r.I16(156);
@@ -372,8 +383,7 @@ void LogonConversation::StoreSignOnReply(const uint8_t* m, std::size_t length)
     const uint8_t bits[4] = {0x80, 0x40, 0x20, 0x10};
     for (int k = 0; k < 4; ++k)
         s.m_wMarketTypeAllowed[k] = (types & bits[k]) ? 1 : 0;
-    std::memset(s.m_szTraderName, 0, sizeof s.m_szTraderName);
-    std::memcpy(s.m_szTraderName, m + 184, 25);
+    TakeHostText(s.m_szTraderName, sizeof s.m_szTraderName, m + 184, 25, "sign-on reply trader name");
     // The user's settings and individual database are named by the user who signed on.
     gApp.m_MarketUser[m_nMarket].m_lUserId = s.m_lUserId;
 }
@@ -452,13 +462,11 @@ int LogonConversation::HandleDealerSignOnReply(const uint8_t* m, std::size_t len
     hostmsg::ByteReader r(m, length);
     s.m_lSignOnTime = hostmsg::GetLogTime(m);
     s.m_lSignOnUserId = r.U32(38);
-    std::memcpy(s.m_szUserName, m + 58, sizeof s.m_szUserName);
-    std::memset(s.m_szBrokerId, 0, sizeof s.m_szBrokerId);
-    std::memcpy(s.m_szBrokerId, m + 88, 5);
+    TakeHostText(s.m_szUserName, sizeof s.m_szUserName, m + 58, sizeof s.m_szUserName, "dealer sign-on reply user name");
+    TakeHostText(s.m_szBrokerId, sizeof s.m_szBrokerId, m + 88, 5, "dealer sign-on reply member id");
     s.m_nBranchId = r.I16(94);
     s.m_nUserType = r.I16(156);
-    std::memset(s.m_szTraderName, 0, sizeof s.m_szTraderName);
-    std::memcpy(s.m_szTraderName, m + 184, 25);
+    TakeHostText(s.m_szTraderName, sizeof s.m_szTraderName, m + 184, 25, "dealer sign-on reply trader name");
     s.m_bDealerSignOn = 1;
     s.m_lActingUserId = NumberOf(m_strDealerId);
     gApp.m_MarketUser[m_nMarket].m_lActingUserId = s.m_lActingUserId;

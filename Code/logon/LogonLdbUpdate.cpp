@@ -1,10 +1,13 @@
 #include "logon/LogonLdbUpdate.h"
 
+#include "core/HostTextRefusals.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 
 namespace kz::logon {
 
@@ -22,6 +25,21 @@ void CopyTrimmed(char* field, std::size_t size, const uint8_t* text, std::size_t
     while (n > 0 && field[n - 1] == ' ')
         --n;
     std::memset(field + n, 0, size - n);
+}
+
+// The texts of a record the update stores, each as `name` and its field: every one must be a
+// host text, or the record is not stored (its refusal counted and logged as a record of `what`).
+struct RecordText {
+    const char* name;
+    const char* text;
+    std::size_t size;
+};
+bool AdmitTexts(std::initializer_list<RecordText> texts, const std::string& what)
+{
+    for (const RecordText& t : texts)
+        if (!hosttext::Admit(t.text, t.size, what + " " + t.name))
+            return false;
+    return true;
 }
 
 // Two flag bits into a code character: both, only the first, only the second, neither.
@@ -79,6 +97,9 @@ int ApplyParticipantUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t 
     // Stored ids carry no trailing blanks: the look-up key must not either.
     CopyTrimmed(record.id, sizeof record.id, message + 38, 12);
     CopyTrimmed(record.name, sizeof record.name, message + 50, 25);
+    if (!AdmitTexts({{"id", record.id, sizeof record.id}, {"name", record.name, sizeof record.name}},
+                    "participant update"))
+        return -1;
     record.status = static_cast<char>(message[75]);
     record.update_time = hostmsg::ByteReader(message, length).U32(76);
     record.spare = 0;
@@ -195,6 +216,14 @@ int ApplySecurityUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t len
     ldb_security_info record{};
     bool remove = false;
     if (!ReadSecurityRecord(db, message, length, market, record, remove))
+        return -1;
+    if (!AdmitTexts({{"symbol", record.symbol, sizeof record.symbol},
+                     {"series", record.series, sizeof record.series},
+                     {"price range", record.dpr, sizeof record.dpr},
+                     {"company name", record.company_name, sizeof record.company_name},
+                     {"remarks", record.remarks, sizeof record.remarks},
+                     {"ISIN", record.isin, sizeof record.isin}},
+                    std::string(market == 0 ? "CM" : "ZORA") + " security update"))
         return -1;
     if (remove)
         db.UpdtPortInfoInLDB(record.token, static_cast<int16_t>(market));

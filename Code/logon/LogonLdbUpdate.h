@@ -37,7 +37,8 @@ inline constexpr int kSecondUpdateMultiStream = 482;   // 7323 with several
 std::vector<uint8_t> UnwrapEnvelope(const uint8_t* message, std::size_t length);
 
 // 7306: the participant of `market` added, replaced or deleted. -1 when the message is too short
-// to hold the record (nothing is written); otherwise the database's result.
+// to hold the record, or when its id or name holds what no host text carries (nothing is
+// written; that refusal is logged); otherwise the database's result.
 int ApplyParticipantUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t length, int market);
 
 // The security record of an 18720 (market 0) or a 7305 (market 1), into `out` (zero-filled
@@ -46,7 +47,9 @@ bool ReadSecurityRecord(CKovaPlusDB& db, const uint8_t* message, std::size_t len
                         ldb_security_info& out, bool& remove);
 
 // 18720 / 7305: a security added, replaced or deleted (a deleted one leaves the market's
-// portfolios first). -1 when the message is too short; otherwise the database's result.
+// portfolios first). -1 when the message is too short, or when a text of the record holds what
+// no host text carries (nothing is written; that refusal is logged); otherwise the database's
+// result.
 int ApplySecurityUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t length, int market);
 
 // 18130 / 7320: the statuses of market types 1 to 3 of each listed security. Entries beyond the

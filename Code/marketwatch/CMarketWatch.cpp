@@ -385,6 +385,21 @@ void CMarketWatch::InitGrid()
         series->setMaxLength(2);
     if (CGEdit* date = Editor(col::SettlementDate))
         date->setMaxLength(9);
+    // The symbol and series name a security as the host's records do: refused as typed when a
+    // character could not be one of theirs, and the row says why.
+    const struct {
+        int column;
+        UtilText::WireSet set;
+        const char* name;
+    } kWire[] = {{col::Symbol, UtilText::WireSet::Graphic, "Symbol"}, {col::Series, UtilText::WireSet::Alnum, "Series"}};
+    for (const auto& w : kWire)
+        if (CGEdit* e = Editor(w.column)) {
+            e->SetWireSet(w.set, QString::fromLatin1(w.name));
+            connect(e, &CGEdit::InputRefused, this, [this](const QString& text) {
+                if (m_pGrid->IsEditingRow())
+                    ShowRowMessage(m_pGrid->GetEditingRow(), text);
+            });
+        }
     FillInstrumentList(14);
     g.SetHorzLineWidth(1);
     g.SetVertLineWidth(1);

@@ -229,8 +229,10 @@ void CMarketWatch::FillCompletionLists(int stage, int reset)
 void CMarketWatch::PrepareRowEditors(int row)
 {
     // The Symbol editor may come from a short-descriptor edit: it takes symbols again.
-    if (CGEdit* symbol = Editor(col::Symbol))
+    if (CGEdit* symbol = Editor(col::Symbol)) {
         symbol->SetLookupSource(nullptr);
+        symbol->SetWireSet(UtilText::WireSet::Graphic, QStringLiteral("Symbol"));
+    }
     CGEdit* mkt = Editor(col::Mkt);
     CGEdit* instrument = Editor(col::Instrument);
     const bool empty = GetRowToken(row) == 0;
@@ -686,6 +688,9 @@ void CMarketWatch::BeginShortDescriptorEdit(int row)
     at.setWidth(250);
     symbol->setGeometry(at);
     symbol->setMaxLength(15);
+    // A descriptor is the user's own name for a security, kept in single bytes: a blank may be
+    // part of it.
+    symbol->SetWireSet(UtilText::WireSet::Printable, QStringLiteral("Short Descriptor"));
     symbol->setPlaceholderText(QString::fromLatin1(kShortDescPlaceholder));
     symbol->SetLookupSource(gApp.m_pShortDescList);
     // The row's own descriptor, else the first one the user has.

@@ -24,6 +24,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 CFullMessageWindow* g_pShown = nullptr;
@@ -229,8 +230,12 @@ void CFullMessageWindow::ShowPage(const std::vector<MessageData>& page, int mode
         const int n = std::clamp(d.lineCount, 0, 4);
         if (row + n > rows)
             break;
-        for (int i = 0; i < n; ++i)
-            m_pGrid->setItem(row++, 0, new QTableWidgetItem(QString::fromLatin1(d.lines[i].c_str())));
+        for (int i = 0; i < n; ++i) {
+            const std::string& line = d.lines[i];
+            // A stored line that holds what no host text carries keeps its row, empty.
+            const std::optional<QString> shown = CMessageOutput::ShownLine(line.c_str(), line.size(), "Full message window");
+            m_pGrid->setItem(row++, 0, new QTableWidgetItem(shown.value_or(QString())));
+        }
     }
     m_nPageFirstRow = 0;
     m_nPageLastRow = std::max(0, row - 1);
@@ -477,7 +482,8 @@ QStringList CFullMessageWindow::FullLines() const
     g_pShown = before;
     QStringList out;
     for (const std::string& l : lines)
-        out.append(QString::fromLatin1(l.c_str()));
+        if (const std::optional<QString> shown = CMessageOutput::ShownLine(l.c_str(), l.size(), "Full message window"))
+            out.append(*shown);
     return out;
 }
 

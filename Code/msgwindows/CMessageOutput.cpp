@@ -1,5 +1,7 @@
 #include "msgwindows/CMessageOutput.h"
 
+#include "core/HostTextRefusals.h"
+#include "core/UtilText.h"
 #include "platform/KzMessageBox.h"
 #include "session/CAppSession.h"
 #include "settings/UtilFolders.h"
@@ -11,6 +13,22 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+
+std::optional<QString> CMessageOutput::ShownLine(const char* line, std::size_t width, const char* where)
+{
+    if (!line)
+        return QString();
+    const std::size_t n = strnlen(line, width);
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c != '\t' && !UtilText::IsHostTextCharacter(c)) {
+            hosttext::Refuse(std::string(where) + " line", line, n);
+            return std::nullopt;
+        }
+    }
+    hosttext::TellDue();
+    return QString::fromLatin1(line, qsizetype(n));
+}
 
 bool CMessageOutput::CanPrint()
 {

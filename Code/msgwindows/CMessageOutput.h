@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <optional>
+
 class QTableWidget;
 class QWidget;
 
@@ -22,6 +25,12 @@ public:
     static bool ExportLines(QWidget* parent, const QString& fileName, int market, const QStringList& lines);
     // The lines, each followed by "\n", as the clipboard's text.
     static void CopyLines(const QStringList& lines);
+
+    // The text of a message line as the windows show it. A line that holds what no host text
+    // carries (one stored before such lines were refused on arrival) is not shown: nothing is
+    // returned, and the refusal is counted and logged as a line of `where`. A TAB separates
+    // the pieces of a line.
+    static std::optional<QString> ShownLine(const char* line, std::size_t width, const char* where);
 
     // The message windows' list: one column of lines, no headers, not editable, whole rows
     // selected in one run, no context menu.

@@ -23,6 +23,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <vector>
 
@@ -205,7 +206,10 @@ void CMessageWindow::TakeReloadedRing()
     for (int i = count - 1; i >= 0; --i) {
         int market = -1;
         const char* line = m_Ring.Newest(i, &market);
-        const QString text = QString::fromLatin1(line, int(strnlen(line, kMaxLineText)));
+        const std::optional<QString> shown = CMessageOutput::ShownLine(line, kMaxLineText, "Stored message");
+        if (!shown)
+            continue;
+        const QString& text = *shown;
         bool known = false;
         for (int k = 0; k < window && !known; ++k) {
             const HistoryLine& h = m_History[m_History.size() - size_t(window) + size_t(k)];
@@ -327,13 +331,15 @@ LRESULT CMessageWindow::OnMessageLine(WPARAM wParam, LPARAM lParam)
     int added = 0;
     const long long firstBefore = m_llFirstLine;
     const int sizeBefore = int(m_History.size());
-    while (added < count && *p) {
+    for (int taken = 0; taken < count && *p; ++taken) {
         const char* end = std::strchr(p, '\n');
         const size_t len = end ? size_t(end - p) : std::strlen(p);
-        m_Ring.Add(p, len, market);
         const size_t kept = std::min(len, size_t(kMaxLineText));
-        AddToHistory(QString::fromLatin1(p, int(strnlen(p, kept))), market);
-        ++added;
+        if (const std::optional<QString> shown = CMessageOutput::ShownLine(p, kept, "Message window")) {
+            m_Ring.Add(p, len, market);
+            AddToHistory(*shown, market);
+            ++added;
+        }
         if (!end)
             break;
         p = end + 1;

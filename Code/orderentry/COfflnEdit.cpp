@@ -1,4 +1,5 @@
 #include "orderentry/COfflnEdit.h"
+#include "controls/WireText.h"
 #include "platform/KzWindow.h"
 #include "platform/KzWindowMessages.h"
 #include "core/WindowTypes.h"
@@ -128,6 +129,29 @@ COfflnEdit::COfflnEdit(QWidget* parent) : CPropPageTemplate(171, 0, parent)
     grid->addWidget(m_pExit, row, 2);
     grid->addWidget(m_pStatus, ++row, 0, 1, 3);
     m_SymbolEdit.EnableAutoComplete(1);
+    // What the order request carries, as typed: each field refuses a character its request field
+    // cannot carry, and the status line says what it takes.
+    const auto tell = [this](const QString& text) { m_pStatus->setText(text); };
+    const struct {
+        QLineEdit* edit;
+        UtilText::WireSet set;
+        const char* name;
+    } kWire[] = {{m_pSeries, UtilText::WireSet::Alnum, "Series"},
+                 {m_pStrike, UtilText::WireSet::Printable, "Strike Price"},
+                 {m_pOpenClose, UtilText::WireSet::Alnum, "O/C"},
+                 {m_pCoverUncover, UtilText::WireSet::Alnum, "U/V"},
+                 {m_pQuantity, UtilText::WireSet::Printable, "Quantity"},
+                 {m_pGoodTill, UtilText::WireSet::Printable, "Ord Type"},
+                 {m_pAccount->lineEdit(), UtilText::WireSet::Alnum, "Account"},
+                 {m_pParticipant, UtilText::WireSet::Alnum, "Part ID"},
+                 {m_pDisclosed, UtilText::WireSet::Printable, "Disclosed"},
+                 {m_pTrigger, UtilText::WireSet::Printable, "Trg Price"},
+                 {m_pMfAonQty, UtilText::WireSet::Printable, "MF/AON"},
+                 {m_pRemark, UtilText::WireSet::Printable, "Remark"}};
+    for (const auto& w : kWire)
+        kz::controls::LimitToWire(w.edit, w.set, QString::fromLatin1(w.name), tell);
+    m_SymbolEdit.SetWireSet(UtilText::WireSet::Graphic, QStringLiteral("Symbol"));
+    connect(&m_SymbolEdit, &CGEdit::InputRefused, this, tell);
     m_pPriceEdit->installEventFilter(this);
     DoDataExchange();
 

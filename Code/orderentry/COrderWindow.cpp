@@ -326,7 +326,46 @@ void COrderWindow::BuildForm()
             e->AllowPaste(0);
     if (CGEdit* e = Edit(fParticipant))
         e->SetFocusNotifyTag(1);
+    // The free-text fields take what the order request's fields carry, refused as typed with
+    // the field's sentence on the error line; the typed kinds keep to ASCII by themselves.
+    const struct {
+        int field;
+        UtilText::WireSet set;
+        const char* name;
+    } kWire[] = {{fSymbol, UtilText::WireSet::Graphic, "Symbol"},
+                 {fSeries, UtilText::WireSet::Alnum, "Series"},
+                 {fCounterParty, UtilText::WireSet::Alnum, "Counter-party Id"},
+                 {fAccount, UtilText::WireSet::Alnum, "Account"},
+                 {fParticipant, UtilText::WireSet::Alnum, "Participant"},
+                 {fRemarks, UtilText::WireSet::Printable, "Remarks"}};
+    for (const auto& w : kWire)
+        if (CGEdit* e = Edit(w.field)) {
+            e->SetWireSet(w.set, QString::fromLatin1(w.name));
+            connect(e, &CGEdit::InputRefused, this, [this](const QString& text) { ShowError(text, -1); });
+        }
     setMinimumHeight(62);
+}
+
+bool COrderWindow::FormIsWireText()
+{
+    for (int n = 0; n < kFieldCount; ++n) {
+        CGEdit* e = Edit(n);
+        if (!e)
+            continue;
+        const UtilText::WireSet set = e->GetWireSet();
+        if (CGEdit::IsWireText(e->text(), set))
+            continue;
+        // Put there by the program (a stored client, a saved participant): refused at the send,
+        // never sent changed.
+        m_nOrderState = Refused;
+        ShowError(e->WireName().isEmpty() ? QStringLiteral("The order holds characters the host cannot take.")
+                                          : CGEdit::RefusalText(e->WireName(), set),
+                  -1);
+        e->setFocus(Qt::OtherFocusReason);
+        e->selectAll();
+        return false;
+    }
+    return true;
 }
 
 CGEdit* COrderWindow::Edit(int field) const

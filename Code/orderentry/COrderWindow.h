@@ -183,6 +183,9 @@ public:
     void UpdateStatusLine();
     int GetConfirmPrompt(QString& text) const;
     void ShowError(const QString& text, int field);
+    // Every field holds only what the request's fields carry; otherwise the first that does not
+    // is named on the error line and given the focus, the order is refused, and false.
+    bool FormIsWireText();
     int FocusErrorField(int& field);
     void RestoreFieldDefault(int field);
     int CheckClientMaster(int ask);

@@ -1,6 +1,7 @@
 // The order window's submission paths (entry, modification, cancellation, quick cancellation),
 // the confirmation key and the host's replies to the window's own requests.
 #include "orderentry/COrderWindow.h"
+#include "core/HostTextRefusals.h"
 
 #include "controls/CGEdit.h"
 #include "controls/CGStatic.h"
@@ -60,7 +61,7 @@ void COrderWindow::RefuseWithOrderError(const QString& whenEmpty, int fieldWhenN
 
 void COrderWindow::SubmitOrder()
 {
-    if (!m_pInitData)
+    if (!m_pInitData || !FormIsWireText())
         return;
     switch (m_pInitData->nMode) {
     case 5: SubmitEntry(); break;
@@ -587,8 +588,10 @@ void COrderWindow::HandleRefusal(const unsigned char* data, std::size_t size)
     }
     if (!ours)
         return;
-    const char* said = reinterpret_cast<const char*>(data) + kOrderMsgSize;
-    QString reason = QString::fromLatin1(said, qsizetype(strnlen(said, size - kOrderMsgSize))).trimmed();
+    const std::string said = hosttext::ReplyText(data, size, kOrderMsgSize, size - kOrderMsgSize,
+                                                 "order refusal " + std::to_string(hostmsg::GetTransactionCode(data)) +
+                                                     " reason");
+    QString reason = QString::fromLatin1(said.c_str()).trimmed();
     if (reason.isEmpty())
         reason = QStringLiteral("request rejected");
     const QString caption = m_Sent.mode == 3   ? QStringLiteral("ORDER MODIFICATION")

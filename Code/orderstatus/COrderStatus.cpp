@@ -1,4 +1,5 @@
 #include "orderstatus/COrderStatus.h"
+#include "core/HostTextRefusals.h"
 
 #include "core/ByteReader.h"
 #include "core/UtilText.h"
@@ -180,9 +181,9 @@ void COrderStatus::ReplyErrorText(const uint8_t* reply, std::size_t size, int ma
     const std::size_t at = market == 0 ? kErrorTextAtCM : kErrorTextAtZORA;
     if (!reply || size <= at)
         return;
-    const std::size_t avail = std::min(kErrorTextSize, size - at);
-    const char* p = reinterpret_cast<const char*>(reply + at);
-    std::size_t n = strnlen(p, avail);
+    const std::string said = hosttext::ReplyText(reply, size, at, kErrorTextSize, "order status reply error text");
+    const char* p = said.c_str();
+    std::size_t n = said.size();
     if (const void* dot = std::memchr(p, '.', n))
         n = static_cast<std::size_t>(static_cast<const char*>(dot) - p);
     n = std::min(n, textSize - 1);

@@ -2,6 +2,7 @@
 // windows: order and trade details, the auction reply, the quick-cancel count and the
 // acknowledgments. Every reply is refused unless all of its layout arrived.
 #include "ordertrade/COTHostHelperZORA.h"
+#include "core/HostTextRefusals.h"
 
 #include "core/ByteReader.h"
 #include "core/UtilText.h"
@@ -113,10 +114,8 @@ std::string COTHostHelperZORA::GetReplyErrorString(const OTHostMessage& reply)
 {
     if (!reply.Has(kErrorTextAt, kErrorTextLength))
         return {};
-    std::string text(reinterpret_cast<const char*>(reply.data + kErrorTextAt), kErrorTextLength);
-    const std::size_t zero = text.find('\0');
-    if (zero != std::string::npos)
-        text.resize(zero);
+    std::string text = hosttext::ReplyText(reply.data, kErrorTextAt + kErrorTextLength, kErrorTextAt, kErrorTextLength,
+                                           "order reply error text");
     const std::size_t dot = text.rfind('.');
     if (dot == std::string::npos)
         return {};

@@ -1,4 +1,5 @@
 #include "securities/CMarketMovement.h"
+#include "controls/WireText.h"
 #include "shell/WindowServices.h"
 
 #include "securities/CSecurityPrint.h"
@@ -82,6 +83,9 @@ void CMarketMovement::BuildForm(QGridLayout* grid, bool cm, bool zora)
     m_pSymbol->setMaxLength(10);
     m_pSeries = new QLineEdit(this);
     m_pSeries->setMaxLength(2);
+    // The request carries the symbol and series as single bytes: nothing else is taken.
+    kz::controls::LimitToWire(m_pSymbol, UtilText::WireSet::Graphic);
+    kz::controls::LimitToWire(m_pSeries, UtilText::WireSet::Alnum);
     m_pDate = new QLineEdit(this);
     m_pStrike = new QLineEdit(this);
     m_pOption = new QLineEdit(this);

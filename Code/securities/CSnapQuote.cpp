@@ -1,4 +1,5 @@
 #include "securities/CSnapQuote.h"
+#include "controls/WireText.h"
 
 #include "controls/CGridCtrl.h"
 #include "controls/ControlNotify.h"
@@ -121,6 +122,9 @@ CSnapQuote::CSnapQuote(QWidget* parent) : QWidget(parent)
         m_pFields[c] = new QLineEdit(this);
     m_pFields[Symbol]->setMaxLength(15);
     m_pFields[Series]->setMaxLength(2);
+    // The request carries the symbol and series as single bytes: nothing else is taken.
+    kz::controls::LimitToWire(m_pFields[Symbol], UtilText::WireSet::Printable);
+    kz::controls::LimitToWire(m_pFields[Series], UtilText::WireSet::Alnum);
     line->addWidget(m_pMarketType);
     line->addWidget(m_pInstrument);
     for (Criteria c : {Symbol, Series, SettlementDate, Strike, OptionType})

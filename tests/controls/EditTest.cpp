@@ -3,7 +3,11 @@
 #include "controls/CControlFactory.h"
 #include "controls/ControlSession.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QTest>
 #include <QTimer>
@@ -72,6 +76,89 @@ TEST_F(EditFixture, KindsLetThroughOnlyTheirCharacters)
         EXPECT_EQ(e->text().toStdString(), std::string(c.expected)) << "kind " << c.kind << " typed " << c.typed;
         delete e;
     }
+}
+
+namespace {
+// Characters as a keyboard of any layout sends them: each key with its own text.
+void TypeKeys(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        const int key = c.unicode() < 128 ? int(c.toUpper().unicode()) : int(Qt::Key_unknown);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+void Compose(QWidget* w, const QString& text)
+{
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(w, &commit);
+}
+} // namespace
+
+// The program keeps and sends its fields' texts as single bytes: a character beyond printable
+// ASCII went as '?' (or as a byte no host text holds). No field takes one, by any way it comes.
+TEST_F(EditFixture, EveryFieldTakesOnlyPrintableSingleBytesHoweverTheyCome)
+{
+    for (const UINT kind : {0u, 10u, 3u}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind);
+        CGEdit* e = Make(kind);
+        TypeKeys(e, QString::fromUtf8("a\xD0\x94" "b\xC3\xA9" "c"));
+        EXPECT_EQ(e->text(), QStringLiteral("abc"));
+        Compose(e, QString::fromUtf8("\xE6\xBC\xA2"));
+        EXPECT_EQ(e->text(), QStringLiteral("abc"));
+        QApplication::clipboard()->setText(QString::fromUtf8("d\xD0\x94"));
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(e, Qt::Key_Insert, Qt::ShiftModifier);
+        EXPECT_EQ(e->text(), QStringLiteral("abc"));
+        Compose(e, QStringLiteral("1"));
+        EXPECT_EQ(e->text(), QStringLiteral("abc1"));
+        delete e;
+    }
+    // Free text keeps the keyboard's signs and the blank.
+    CGEdit* e = Make(0);
+    TypeKeys(e, QStringLiteral("a b%'\"~"));
+    EXPECT_EQ(e->text(), QStringLiteral("a b%'\"~"));
+    delete e;
+}
+
+TEST_F(EditFixture, WhatTheProgramPutsInAFieldStaysAndTheUserMayTakeItOut)
+{
+    // A stored text the program shows: not the user's input, so not refused here (what is sent
+    // is checked where it is sent). The user may delete it, not add to it.
+    CGEdit* e = Make(0);
+    e->setText(QString::fromUtf8("x\xD0\x94"));
+    e->setCursorPosition(2);
+    QTest::keyClick(e, Qt::Key_Backspace);
+    EXPECT_EQ(e->text(), QStringLiteral("x"));
+    TypeKeys(e, QString::fromUtf8("\xD0\x94y"));
+    EXPECT_EQ(e->text(), QStringLiteral("xy"));
+    delete e;
+}
+
+TEST_F(EditFixture, ANarrowerSetIsKeptAndANamedFieldSaysWhatItTakes)
+{
+    CGEdit* e = Make(10, -1);
+    e->SetWireSet(UtilText::WireSet::Alnum, QStringLiteral("Participant"));
+    std::vector<QString> told;
+    QObject::connect(e, &CGEdit::InputRefused, [&](const QString& text) { told.push_back(text); });
+    TypeKeys(e, QStringLiteral("P%1'"));
+    EXPECT_EQ(e->text(), QStringLiteral("P1"));
+    EXPECT_TRUE(told.empty()) << "told only once the key's own events are through";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, (std::vector<QString>{QStringLiteral("The Participant takes only letters A-Z and digits"),
+                                          QStringLiteral("The Participant takes only letters A-Z and digits")}));
+    // A set without a name refuses as silently as the kinds do.
+    CGEdit* quiet = Make(0);
+    quiet->SetWireSet(UtilText::WireSet::Digits);
+    int heard = 0;
+    QObject::connect(quiet, &CGEdit::InputRefused, [&](const QString&) { ++heard; });
+    TypeKeys(quiet, QStringLiteral("1a2"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quiet->text(), QStringLiteral("12"));
+    EXPECT_EQ(heard, 0);
+    delete quiet;
+    delete e;
 }
 
 TEST_F(EditFixture, TimeBackspaceAfterMinuteDigitLeavesTheHours)

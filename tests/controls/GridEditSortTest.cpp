@@ -2,7 +2,9 @@
 #include "core/NotifyCodes.h"
 #include "platform/KzMessageBox.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QTest>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -12,6 +14,13 @@
 namespace {
 struct SortFixture : ::testing::Test {
     TestOwner owner;
+    // A sort reads the keys held down (Ctrl or Shift sorts blocks); a test before may have left
+    // the application's last key event with Ctrl, as its Ctrl+C did. None is held here.
+    void SetUp() override
+    {
+        QTest::keyRelease(&owner, Qt::Key_Control);
+        ASSERT_EQ(QApplication::keyboardModifiers(), Qt::NoModifier);
+    }
     CGridCtrl* Make(unsigned rows, unsigned cols)
     {
         return new CGridCtrl(QRect(0, 0, 400, 300), &owner, 100, WS_VISIBLE, rows, cols, nullptr, 0, 0xFFFFFF, 0, 0,

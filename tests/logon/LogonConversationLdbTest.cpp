@@ -212,6 +212,36 @@ TEST_P(ConvLdb, ReplacedSecurityKeepsTheUsersTickerChoice)
     }
 }
 
+// A record whose texts hold what no host text carries is not stored: its names would reach every
+// window that shows the security or the participant. The update goes on with the next record.
+TEST_P(ConvLdb, ARecordWhoseTextsAreNoHostTextsIsNotStoredAndTheUpdateGoesOn)
+{
+    struct Field {
+        const char* name;
+        int at;
+    };
+    const Field fields[] = {{"symbol", 42}, {"series", 53}, {"price range", 70}, {"company", layout.company},
+                            {"remarks", layout.remarks}, {"isin", layout.isin}};
+    int32_t token = 160100;
+    for (const Field& f : fields) {
+        Bytes forged = SecurityMessage(layout, token);
+        forged[static_cast<std::size_t>(f.at)] = 0xA5;
+        EXPECT_EQ(Handle(forged), 1) << f.name;
+        EXPECT_FALSE(Security(token)) << f.name;
+        ++token;
+    }
+    EXPECT_EQ(Handle(SecurityMessage(layout, token)), 1);
+    EXPECT_TRUE(Security(token));
+
+    // A stored participant is not replaced by a forged name, nor is a new one stored.
+    EXPECT_EQ(Handle(Participant("P77", "SEVEN", 'A', 900, 'N')), 1);
+    EXPECT_EQ(Handle(Participant("P77", "SEV\xC3\xA9N", 'S', 901, 'N')), 1);
+    ASSERT_TRUE(StoredParticipant("P77"));
+    EXPECT_EQ(StoredParticipant("P77")->status, 'A') << "the forged update was stored";
+    EXPECT_EQ(Handle(Participant("P7\x1B", "ESCAPE", 'A', 902, 'N')), 1);
+    EXPECT_FALSE(StoredParticipant("P7\x1B"));
+}
+
 TEST_P(ConvLdb, DeletedSecurityLeavesTheMaster)
 {
     EXPECT_EQ(Handle(SecurityMessage(layout, 160002)), 1);

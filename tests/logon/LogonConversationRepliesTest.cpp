@@ -63,6 +63,21 @@ TEST_P(ConvReplies, SignOnReplyFillsTheSessionAndWipesThePasswordEcho)
     EXPECT_EQ(Bytes(reply.begin() + 42, reply.begin() + 58), Bytes(16, 0));
 }
 
+// The names of the sign-on reply reach the frame's title and the log-off dialog: a name that
+// holds what no host text carries is not kept, and the logon goes on.
+TEST_P(ConvReplies, ASignOnReplysNameThatIsNoHostTextIsNotKept)
+{
+    SignOnFields f;
+    f.name = "ORIN \xD0\x92ELDO";
+    f.trader = "DESK\x1B]0;TWO";
+    Bytes reply = HostSignOnReply(f);
+    ASSERT_EQ(helper->ProcessReply(reply.data(), reply.size()), 1);
+    EXPECT_EQ(std::string(s.m_szUserName, strnlen(s.m_szUserName, sizeof s.m_szUserName)), "");
+    EXPECT_EQ(std::string(s.m_szTraderName), "");
+    EXPECT_STREQ(s.m_szBrokerId, "AB123");
+    EXPECT_EQ(s.m_lUserId, f.userId);
+}
+
 struct UserTypeCase
 {
     int16_t type;

@@ -1,6 +1,7 @@
 #include "logon/CLogonHelper.h"
 #include "core/CoreStrings.h"
 #include "hostcomm/HostMessage.h"
+#include "core/HostTextRefusals.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,28 @@ TEST(LogonStatus, ErrorTextIsBoundedByItsFieldAndByTheReply)
     EXPECT_EQ(h.TakeReplyError(cut.data(), 40), 0);
     EXPECT_STREQ(h.GetStatusText(), "");
     EXPECT_EQ(h.GetStatusCode(), 7);
+}
+
+TEST(LogonStatus, AnErrorTextHoldingWhatNoHostTextCarriesIsNotShownButTheErrorIsNamed)
+{
+    const long long refusedBefore = hosttext::RefusedCount();
+    TestLogonHelper h;
+    h.BeginReply();
+    auto reply = ErrorReply(16004, "User \xA5\xA7\xB3 logged in. Call support.", 178);
+    EXPECT_EQ(h.TakeReplyError(reply.data(), reply.size()), 0);
+    EXPECT_EQ(h.GetStatusCode(), 16004);
+    EXPECT_STREQ(h.GetStatusText(), "The host refused the logon with error 16004. Its text could not be shown.");
+    auto shown = h.CopyTextBeforeDot(h.GetStatusText());
+    EXPECT_STREQ(shown.get(), "The host refused the logon with error 16004 ");
+    // Counted, and so logged (HostTextRefusals' own tests show the log's rule).
+    EXPECT_EQ(hosttext::RefusedCount(), refusedBefore + 1);
+
+    // A control character is no more a host text than a high one.
+    h.BeginReply();
+    auto bell = ErrorReply(16004, "Bad\auser.", 178);
+    EXPECT_EQ(h.TakeReplyError(bell.data(), bell.size()), 0);
+    EXPECT_STREQ(h.GetStatusText(), "The host refused the logon with error 16004. Its text could not be shown.");
+    EXPECT_EQ(hosttext::RefusedCount(), refusedBefore + 2);
 }
 
 TEST(LogonStatus, ReplyWithoutErrorOrHeaderLeavesTheStatus)

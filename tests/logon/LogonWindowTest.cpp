@@ -21,6 +21,9 @@
 #include "shell/SessionUi.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QTemporaryDir>
@@ -512,6 +515,108 @@ TEST_F(LogonWindowTest, TypingAKeyEmptiesTheStatusLineButEnterSubmits)
     Pump();
     EXPECT_EQ(Helper(0).signOns.size(), 1u);
     EXPECT_EQ(m_view->GetStatusText(), QString::fromLatin1(CLogon::kTextSending));
+}
+
+// --- What the fields take: what the sign-on carries ----------------------------------------------
+
+// Characters as a keyboard of any layout sends them: each key with its own text.
+void TypeKeys(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        const int key = c.unicode() < 128 ? int(c.toUpper().unicode()) : int(Qt::Key_unknown);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+    Pump();
+}
+
+// An input method's composed text, as a CJK input method commits it.
+void Compose(QWidget* w, const QString& text)
+{
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(w, &commit);
+    Pump();
+}
+
+struct WireCase {
+    const char* name;
+    int slot;
+    const char* typed;   // UTF-8, a character at a time
+    const char* kept;    // what the field holds
+    const char* status;  // the sentence the refusal leaves on the status line
+};
+
+class LogonFieldsWire : public LogonWindowTest, public ::testing::WithParamInterface<WireCase> {};
+
+TEST_P(LogonFieldsWire, ACharacterTheSignOnCannotCarryIsRefusedAsTypedAndSaid)
+{
+    const WireCase& c = GetParam();
+    Open();
+    CGEdit* e = m_view->Edit(c.slot);
+    e->setFocus();
+    TypeKeys(e, QString::fromUtf8(c.typed));
+    EXPECT_EQ(Text(c.slot), QString::fromUtf8(c.kept));
+    EXPECT_EQ(m_view->GetStatusText(), QString::fromLatin1(c.status));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, LogonFieldsWire,
+    ::testing::Values(
+        WireCase{"PasswordCyrillic", CLogon::kPassword, "Demo@12\xD0\x94", "Demo@12",
+                 "The Password takes only letters A-Z, digits and keyboard signs"},
+        WireCase{"PasswordLatin1Letter", CLogon::kPassword, "Demo\xC3\xA9", "Demo",
+                 "The Password takes only letters A-Z, digits and keyboard signs"},
+        WireCase{"PasswordBlank", CLogon::kPassword, "Demo ", "Demo",
+                 "The Password takes only letters A-Z, digits and keyboard signs"},
+        WireCase{"NewPasswordCjk", CLogon::kNewPassword, "Secret1\xE6\xBC\xA2", "Secret1",
+                 "The New Password takes only letters A-Z, digits and keyboard signs"},
+        WireCase{"UserIdCyrillic", CLogon::kUserId, "100\xD0\x94", "100", "The User Id takes only digits"},
+        WireCase{"UserIdLetter", CLogon::kUserId, "100a", "100", "The User Id takes only digits"},
+        WireCase{"MemberIdSign", CLogon::kMemberId, "DEM%", "DEM", "The Member Id takes only letters A-Z and digits"},
+        WireCase{"MemberIdCyrillic", CLogon::kMemberId, "DEM\xD0\x94", "DEM",
+                 "The Member Id takes only letters A-Z and digits"}),
+    [](const ::testing::TestParamInfo<WireCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LogonWindowTest, ThePasswordSentIsExactlyWhatTheFieldTook)
+{
+    // What a probe typed: before, the non-Latin letters went to the host as '?', so different
+    // passwords arrived as the same bytes.
+    Open();
+    Type(CLogon::kUserId, QStringLiteral("4711"));
+    Type(CLogon::kMemberId, QStringLiteral("AB123"));
+    m_view->Edit(CLogon::kPassword)->setFocus();
+    TypeKeys(m_view->Edit(CLogon::kPassword), QString::fromUtf8("\xD0\x94%s\"'\xE6\xBC\xA2" "Demo@123"));
+    EXPECT_EQ(Text(CLogon::kPassword), QStringLiteral("%s\"'Demo"));
+    Click(CLogon::kConfirm);
+    ASSERT_EQ(Helper(0).signOns.size(), 1u);
+    EXPECT_EQ(Helper(0).signOns[0].password, "%s\"'Demo");
+    EXPECT_EQ(Helper(0).signOns[0].password.find('?'), std::string::npos);
+}
+
+TEST_F(LogonWindowTest, PastedOrComposedTextTheSignOnCannotCarryIsRefusedWhole)
+{
+    Open();
+    CGEdit* password = m_view->Edit(CLogon::kPassword);
+    password->setFocus();
+    TypeKeys(password, QStringLiteral("Ab1"));
+    // A CJK input method commits its letters without a key of their own.
+    Compose(password, QString::fromUtf8("\xE6\xBC\xA2\xE5\xAD\x97"));
+    EXPECT_EQ(Text(CLogon::kPassword), QStringLiteral("Ab1"));
+    EXPECT_EQ(m_view->GetStatusText(), QStringLiteral("The Password takes only letters A-Z, digits and keyboard signs"));
+    // Pasted: refused whole, not cut to what fits.
+    QApplication::clipboard()->setText(QString::fromUtf8("x\xD0\x94y"));
+    QTest::keyClick(password, Qt::Key_V, Qt::ControlModifier);
+    Pump();
+    EXPECT_EQ(Text(CLogon::kPassword), QStringLiteral("Ab1"));
+    // What the sign-on carries still goes in by either way.
+    Compose(password, QStringLiteral("#2"));
+    QApplication::clipboard()->setText(QStringLiteral("z!"));
+    QTest::keyClick(password, Qt::Key_V, Qt::ControlModifier);
+    Pump();
+    EXPECT_EQ(Text(CLogon::kPassword), QStringLiteral("Ab1#2z!"));
 }
 
 // --- Configuration and database ----------------------------------------------------------------------

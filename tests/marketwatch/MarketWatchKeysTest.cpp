@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -262,6 +263,50 @@ TEST_F(MarketWatchKeysTest, WithoutShortDescriptorsEscEndsTheRowEditAndTheArrows
             EXPECT_EQ(g.GetCurrentRow(), 3);
             EXPECT_TRUE(m_boxes.texts().empty());
         }
+}
+
+// The row's symbol and series take what a security's key holds, refused as typed with the row
+// saying why; the short-descriptor field that the symbol's editor becomes takes a blank too.
+TEST_F(MarketWatchKeysTest, TheRowsSymbolAndSeriesTakeOnlyWhatASecurityKeyHoldsAndTheRowSaysWhy)
+{
+    const auto type = [this](int column, const QString& text) {
+        CGEdit* e = m_watch->Editor(column);
+        e->setFocus();
+        for (const QChar c : text) {
+            const int key = c.unicode() < 128 ? int(c.toUpper().unicode()) : int(Qt::Key_unknown);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(e, &press);
+        }
+        QApplication::processEvents();
+        PumpAll();
+        QApplication::processEvents();
+    };
+    QComboBox descriptors;
+    descriptors.addItems({QStringLiteral("ALPHAQ")});
+    const SessionShortDescriptors list(&descriptors);
+    CMarketWatch& w = Open();
+    CGridCtrl& g = *w.GetGrid();
+    g.SetCurrentRow(3, 1);
+    w.OnMarketWatchKey();
+    ASSERT_TRUE(g.IsEditingRow());
+    w.Editor(col::Symbol)->clear();
+    type(col::Symbol, QString::fromUtf8("AL\xE6\xBC\xA2"));
+    EXPECT_EQ(w.Editor(col::Symbol)->text(), QStringLiteral("AL"));
+    EXPECT_EQ(g.GetCellText(3, col::UpdateIndicator),
+              QStringLiteral("The Symbol takes only letters A-Z, digits and keyboard signs"));
+    w.Editor(col::Series)->clear();
+    type(col::Series, QStringLiteral("E%"));
+    EXPECT_EQ(w.Editor(col::Series)->text(), QStringLiteral("E"));
+    EXPECT_EQ(g.GetCellText(3, col::UpdateIndicator), QStringLiteral("The Series takes only letters A-Z and digits"));
+
+    PressInEditor(col::Symbol, Qt::Key_Escape);
+    ASSERT_TRUE(w.IsShortDescriptorEdit());
+    w.Editor(col::Symbol)->clear();
+    type(col::Symbol, QString::fromUtf8("MY A\xD0\x94"));
+    EXPECT_EQ(w.Editor(col::Symbol)->text().left(4), QStringLiteral("MY A"));
+    EXPECT_EQ(g.GetCellText(3, col::UpdateIndicator),
+              QStringLiteral("The Short Descriptor takes only letters A-Z, digits, blanks and keyboard signs"));
+    PressInEditor(col::Symbol, Qt::Key_Escape);
 }
 
 // A row that is filled, or that the user makes current with the keys or the mouse, is the

@@ -74,6 +74,27 @@ TEST_F(FullMessageWindowTest, PagesRunThroughTheStoredLines)
     EXPECT_EQ(wnd->GetRowText(5), QStringLiteral("rec 9 line 1"));
 }
 
+TEST_F(FullMessageWindowTest, AStoredLineHoldingWhatNoHostTextCarriesKeepsItsRowEmpty)
+{
+    // A line stored before such lines were refused on arrival.
+    MESSAGE_LINE_RECORD r{};
+    r.log_time = HostAt("15DEC2026", "10:10:00");
+    r.seq_low = seq++;
+    std::strncpy(r.category, "SYS", sizeof r.category);
+    r.txn_code = 6501;
+    r.line_count = 2;
+    std::strcpy(r.lines[0], "10:10:00  M/C :1  <P\xA5\xA7\xB3:");
+    std::strcpy(r.lines[1], "\t\tsecond line");
+    r.stream = -1;
+    ASSERT_EQ(db.AddMessageToLDB(&r, 1), 0);
+    wnd->InitTask(0, 0);
+    const QStringList rows = Rows();
+    EXPECT_EQ(rows.mid(2), (QStringList{"rec 9 line 0", "rec 9 line 1", "", "\t\tsecond line"}));
+    // Nor does it reach what the window exports.
+    for (const QString& line : wnd->FullLines())
+        EXPECT_FALSE(line.contains(QStringLiteral("<P"))) << line.toStdString();
+}
+
 TEST_F(FullMessageWindowTest, ARecordThatDoesNotFitEndsThePage)
 {
     wnd->SetPageRows(5);

@@ -170,6 +170,34 @@ TEST_F(MessageWindowHistoryTest, AReloadedRingAddsOnlyTheLinesTheListLacks)
     EXPECT_EQ(wnd.GetShownLines().size(), 3);
 }
 
+TEST_F(MessageWindowHistoryTest, ALineHoldingWhatNoHostTextCarriesIsNotShown)
+{
+    // As a forged system message reached the strip: its bytes as they came.
+    Send("10:00:00  M/C :1  before");
+    const std::string batch = "14:07:43  M/C :1  <P\xA5\xA7\xB3:\n14:07:44  M/C :1  after\n";
+    const LRESULT added = wnd.SendMessage(WM_MESSAGE_LINE, WPARAM(2), reinterpret_cast<LPARAM>(batch.c_str()));
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(wnd.GetShownLines(), (QStringList{"14:07:44  M/C :1  after", "10:00:00  M/C :1  before"}));
+    // Nor is it in the ring a redraw starts from.
+    wnd.ClearMessageLines();
+    wnd.RefreshMessageLines(TRUE);
+    EXPECT_EQ(wnd.GetShownLines().size(), 2);
+    for (const QString& row : wnd.GetShownLines())
+        EXPECT_FALSE(row.contains(QStringLiteral("<P"))) << row.toStdString();
+}
+
+TEST_F(MessageWindowHistoryTest, AStoredLineHoldingWhatNoHostTextCarriesIsNotReloaded)
+{
+    // Lines a download's end reloads from the database, one stored before such lines were refused.
+    MESSAGE_WINDOW_RING& ring = wnd.GetRing();
+    ring.Clear();
+    for (const char* text : {"12:00:01 a", "12:00:02 \x1B[31mred", "12:00:03 c"})
+        ring.Add(text, std::strlen(text), 1);
+    wnd.ClearMessageLines();
+    wnd.RefreshMessageLines(TRUE);
+    EXPECT_EQ(wnd.GetShownLines(), (QStringList{"12:00:03 c", "12:00:01 a"}));
+}
+
 TEST_F(MessageWindowHistoryTest, TheOldestLinesGoBeyondTheHistorysBound)
 {
     SendNumbered(0, CMessageWindow::kHistoryLines + 3);
