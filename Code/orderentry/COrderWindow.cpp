@@ -49,11 +49,11 @@ constexpr FieldSpec kFields[COrderWindow::kFieldCount] = {
     {2, 10, false, false, false, 538, 0, 598, 0, 1}, // 8 Strike price
     {6, 0, true, true, false, 610, 0, 630, 0, 1},    // 9 Option type
     {1, 9, false, true, false, 610, 0, 680, 0, 1},   // 10 Quantity
-    {2, 9, false, true, false, 692, 0, 692, 60, 1},  // 11 Price
-    {6, 0, true, true, false, 704, 60, 734, 60, 1},  // 12 Validity
-    {4, 0, false, true, false, 746, 60, 821, 60, 1}, // 13 Good-till date
-    {1, 2, false, true, false, 746, 60, 821, 60, 1}, // 14 Days
-    {1, 4, false, true, false, 746, 60, 821, 60, 1}, // 15 Auction number
+    {2, 9, false, true, false, 692, 0, 692, 66, 1},  // 11 Price (as wide as its "ORD PRICE")
+    {6, 0, true, true, false, 704, 66, 734, 66, 1},  // 12 Validity
+    {4, 0, false, true, false, 746, 66, 821, 66, 1}, // 13 Good-till date
+    {1, 2, false, true, false, 746, 66, 821, 66, 1}, // 14 Days
+    {1, 4, false, true, false, 746, 66, 821, 66, 1}, // 15 Auction number
     {1, 9, false, true, false, 84, 0, 84, 70, 2},    // 16 Disclosed quantity
     {2, 9, false, true, false, 96, 70, 96, 140, 2},  // 17 Trigger price
     {3, 5, false, true, false, 96, 70, 96, 140, 2},  // 18 Counter-party id

@@ -45,8 +45,8 @@ TEST_F(OrderWindowTest, FieldsArePlacedByTheScreenFactorWithUnscaledWidthsKept)
         float x;
         int left, right;
     } cases[] = {
-        {COrderWindow::fPrice, 1.0f, 692, 752},   {COrderWindow::fValidity, 1.0f, 764, 794},
-        {COrderWindow::fPrice, 2.0f, 1384, 1444}, {COrderWindow::fValidity, 2.0f, 1468, 1528},
+        {COrderWindow::fPrice, 1.0f, 692, 758},   {COrderWindow::fValidity, 1.0f, 770, 800},
+        {COrderWindow::fPrice, 2.0f, 1384, 1450}, {COrderWindow::fValidity, 2.0f, 1474, 1534},
         {COrderWindow::fAction, 1.6f, 19, 115},   {COrderWindow::fRemarks, 1.0f, 623, 803},
     };
     for (const Case& c : cases) {
@@ -164,6 +164,19 @@ TEST_F(OrderWindowTest, EntryOpensFilledWithTheSidesOwnActionsAndTheEntryStatus)
     EXPECT_EQ(window->Text(COrderWindow::fSeries), "SL");
     EXPECT_EQ(window->Text(COrderWindow::fQuantity), "600");
     EXPECT_EQ(window->Text(COrderWindow::fPrice), "ORD PRICE");
+    {
+        // Read whole: the room an edit gives its text, as the screens' fit check measures it.
+        QLineEdit* price = Edit(COrderWindow::fPrice);
+        QStyleOptionFrame opt;
+        opt.initFrom(price);
+        opt.rect = price->rect();
+        opt.lineWidth = price->hasFrame() ? price->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, price) : 0;
+        opt.state |= QStyle::State_Sunken;
+        const QRect room = price->style()->subElementRect(QStyle::SE_LineEditContents, &opt, price)
+                               .marginsRemoved(price->textMargins())
+                               .adjusted(2, 0, -2, 0);
+        EXPECT_LE(QFontMetrics(price->font()).horizontalAdvance(QStringLiteral("ORD PRICE")), room.width());
+    }
     EXPECT_EQ(window->Text(COrderWindow::fProCli), "CLI");
     EXPECT_EQ(window->Text(COrderWindow::fAccount), "AC1");
     EXPECT_EQ(window->OrderState(), COrderWindow::Entry);
