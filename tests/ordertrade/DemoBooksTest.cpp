@@ -560,3 +560,36 @@ TEST(DemoBooksFeedTest, TheFurtherBooksLeaveTheRegularLotsAsTheyWouldBe)
 } // namespace
 
 } // namespace kzt_demo_books
+
+namespace {
+
+using testhost::DemoFeed;
+
+// Every book the demo broadcasts reads as an exchange's would, round after round: buy prices fall
+// and sell prices rise from the best one, and outside an auction (where the competitors meet the
+// initiator's price until it ends) the best buy stays under the best sell.
+TEST(DemoBooksFeedTest, EveryBookStaysOrderedAndUncrossed)
+{
+    DemoFeed feed(std::vector<std::vector<uint32_t>>{{1, 2, 3, 4, 5}, {150001, 150002}}, 48, DemoFeed::BookPlan{});
+    const uint32_t day = 17000u * 86400u;
+    feed.Open(day + 11 * 3600);
+    for (int r = 0; r < 2000; ++r) {
+        feed.Step(day + 11 * 3600 + uint32_t(r));
+        for (int market = 0; market < 2; ++market)
+            for (const auto* books : {&feed.Quotes(market), &feed.OtherBooks(market)})
+                for (const DemoFeed::Quote& q : *books) {
+                    SCOPED_TRACE("round " + std::to_string(r) + " token " + std::to_string(q.token) + " book " +
+                                 std::to_string(q.book));
+                    for (int i = 1; i < DemoFeed::kLevels; ++i) {
+                        if (q.buy[i].quantity > 0)
+                            ASSERT_LT(q.buy[i].price, q.buy[i - 1].price) << "buy level " << i;
+                        if (q.sell[i].quantity > 0)
+                            ASSERT_GT(q.sell[i].price, q.sell[i - 1].price) << "sell level " << i;
+                    }
+                    if (q.book != DemoFeed::kAuction && q.buy[0].quantity > 0 && q.sell[0].quantity > 0)
+                        ASSERT_LT(q.buy[0].price, q.sell[0].price);
+                }
+    }
+}
+
+} // namespace
