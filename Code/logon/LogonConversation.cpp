@@ -167,6 +167,7 @@ LdbWriteGroup& LogonConversation::UpdateGroup(CKovaPlusDB& db)
 
 void LogonConversation::EndUpdateGroup()
 {
+    m_instrumentNames.Forget();
     if (!m_updateGroup)
         return;
     // The database object may have gone before this conversation (its tasks went with it).
@@ -733,7 +734,9 @@ int LogonConversation::ProcessReply(uint8_t* reply, std::size_t length)
         return 0;
 
     if (code == m_codes.securityRecordCode) {
-        ApplyUpdateRecord([&](CKovaPlusDB& db) { kz::logon::ApplySecurityUpdate(db, reply, length, m_nMarket); });
+        ApplyUpdateRecord([&](CKovaPlusDB& db) {
+            kz::logon::ApplySecurityUpdate(db, reply, length, m_nMarket, &m_instrumentNames);
+        });
         return 1;
     }
     if (code == m_codes.securityStatusCode) {
