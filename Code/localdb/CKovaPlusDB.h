@@ -190,9 +190,11 @@ public:
     // The logon's security download: rewrite, insert or delete by token.
     virtual int16_t UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag) = 0;
     // UpdtSecInLDB for the host's record: a security it replaces keeps the user's ticker choice,
-    // of which the host knows nothing.
-    virtual int16_t UpdtHostSecInLDB(ldb_security_info record, int16_t deleteFlag)
+    // of which the host knows nothing. mayBeStored: the record may repeat the stored one (false
+    // when it is known to be newer); the database may then compare it first and leave it.
+    virtual int16_t UpdtHostSecInLDB(ldb_security_info record, int16_t deleteFlag, bool mayBeStored)
     {
+        (void)mayBeStored;
         if (ldb_security_info stored{}; deleteFlag == 0 && GetSecurityInfo(record.token, &stored) == 0)
             record.ticker_selection = stored.ticker_selection;
         return UpdtSecInLDB(record, deleteFlag);

@@ -407,26 +407,28 @@ static void TerminateTexts(ldb_security_info& r)
 int16_t CRDMDB::UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag)
 {
     m_db.Trace("UpdtSecInLDB");
-    return StoreSecurity(record, deleteFlag, false);
+    return StoreSecurity(record, deleteFlag, false, false);
 }
 
-int16_t CRDMDB::UpdtHostSecInLDB(ldb_security_info record, int16_t deleteFlag)
+int16_t CRDMDB::UpdtHostSecInLDB(ldb_security_info record, int16_t deleteFlag, bool mayBeStored)
 {
     m_db.Trace("UpdtHostSecInLDB");
-    return StoreSecurity(record, deleteFlag, true);
+    return StoreSecurity(record, deleteFlag, true, mayBeStored);
 }
 
-int16_t CRDMDB::StoreSecurity(ldb_security_info record, int16_t deleteFlag, bool keepTicker)
+int16_t CRDMDB::StoreSecurity(ldb_security_info record, int16_t deleteFlag, bool keepTicker, bool compareFirst)
 {
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return -2;
     TerminateTexts(record);
-    // Every later logon's update brings most securities as they are stored, and the deleted ones
-    // again: such a record is only read, under a read lock, so nothing is written and the readers
-    // that keep security fields (ldb::SecurityChanges) have no reason to read them again. Inside
-    // the thread's write group (a logon's update) the look-up's transaction joins the group's: it
-    // reads inside the group's storage transaction instead of opening a read of its own.
+    // An update that brings the securities as they are stored (the whole master again, the deleted
+    // ones too): such a record is only read, under a read lock, so nothing is written and the
+    // readers that keep security fields (ldb::SecurityChanges) have no reason to read them again.
+    // Inside the thread's write group (a logon's update) the look-up's transaction joins the
+    // group's: it reads inside the group's storage transaction instead of opening a read of its
+    // own. A record known to be newer than the stored one skips it: the write reads it anyway.
+    if (compareFirst)
     {
         LdbWriteScope look(m_db, s, {LdbLock{ldb::LDB_SECURITY, "r"}});
         if (!look)

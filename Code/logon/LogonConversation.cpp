@@ -587,6 +587,7 @@ int LogonConversation::SendLdbUpdateRequest()
 
     const uint32_t storedSecurityTime = db->GetSecUpdateTime(m_nMarket);
     uint32_t securityTime = m_bSecStatusFailed ? 0 : storedSecurityTime;
+    m_storedSecurityTime = storedSecurityTime;
     // Only a database that holds none of the market's securities is put back from its backup
     // (or initialised when that fails): a failed status step just asks the host for every
     // security, it must not cost the client masters kept in the common database. Nor may the
@@ -601,6 +602,7 @@ int LogonConversation::SendLdbUpdateRequest()
             db->InitialiseDB(restored, m_nMarket);
             securityTime = 0;
         }
+        m_storedSecurityTime = securityTime;
     }
     const uint32_t participantTime = db->GetParUpdateTime(m_nMarket);
 
@@ -735,7 +737,7 @@ int LogonConversation::ProcessReply(uint8_t* reply, std::size_t length)
 
     if (code == m_codes.securityRecordCode) {
         ApplyUpdateRecord([&](CKovaPlusDB& db) {
-            kz::logon::ApplySecurityUpdate(db, reply, length, m_nMarket, &m_instrumentNames);
+            kz::logon::ApplySecurityUpdate(db, reply, length, m_nMarket, &m_instrumentNames, m_storedSecurityTime);
         });
         return 1;
     }

@@ -149,6 +149,9 @@ private:
     std::unique_ptr<LdbWriteGroup> m_updateGroup;
     // The instrument names the update's security records took, for as long as its group.
     kz::logon::InstrumentNames m_instrumentNames;
+    // The newest update time of the market's stored securities when this conversation asked for
+    // the update (the largest value before it has asked).
+    uint32_t m_storedSecurityTime = UINT32_MAX;
 };
 
 // One conversation per market for the logon window: 0 capital market, 1 lending market; null for

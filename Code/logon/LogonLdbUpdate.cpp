@@ -214,7 +214,7 @@ bool ReadSecurityRecord(CKovaPlusDB& db, const uint8_t* message, std::size_t len
 }
 
 int ApplySecurityUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t length, int market,
-                        InstrumentNames* names)
+                        InstrumentNames* names, uint32_t storedUpTo)
 {
     ldb_security_info record{};
     bool remove = false;
@@ -225,7 +225,7 @@ int ApplySecurityUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t len
     // The host's record knows nothing of the tickers: a security it replaces keeps the user's
     // ticker choice (a new one is stored with every market type chosen). Otherwise every logon
     // that brings changed securities empties the tickers of them.
-    return db.UpdtHostSecInLDB(record, remove ? 1 : 0);
+    return db.UpdtHostSecInLDB(record, remove ? 1 : 0, record.update_time <= storedUpTo);
 }
 
 int ApplySecurityStatusList(CKovaPlusDB& db, const uint8_t* message, std::size_t length)

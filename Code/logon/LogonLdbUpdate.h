@@ -71,8 +71,11 @@ bool ReadSecurityRecord(CKovaPlusDB& db, const uint8_t* message, std::size_t len
 
 // 18720 / 7305: a security added, replaced or deleted (a deleted one leaves the market's
 // portfolios first). -1 when the message is too short; otherwise the database's result.
+// storedUpTo: the newest update time of the market's securities the database held when the update
+// was asked for; a record newer than that cannot repeat a stored one, and is written without
+// being compared with it first.
 int ApplySecurityUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t length, int market,
-                        InstrumentNames* names = nullptr);
+                        InstrumentNames* names = nullptr, uint32_t storedUpTo = UINT32_MAX);
 
 // 18130 / 7320: the statuses of market types 1 to 3 of each listed security. Entries beyond the
 // received bytes are dropped. Returns the number of entries applied.

@@ -71,6 +71,7 @@ TEST_F(StoredAgainTest, AHostRecordIsWrittenOnlyWhenItDiffersFromTheStoredOne)
         std::function<void(ldb_security_info&)> change;
         bool host; // UpdtHostSecInLDB (the user's ticker choice kept), else UpdtSecInLDB
         bool written;
+        bool mayBeStored = true; // the host's record may repeat the stored one
     } cases[] = {
         {"the same record", [](ldb_security_info&) {}, true, false},
         {"the same record with the host's empty ticker choice", [](ldb_security_info& r) { r.ticker_selection = 0; },
@@ -82,6 +83,7 @@ TEST_F(StoredAgainTest, AHostRecordIsWrittenOnlyWhenItDiffersFromTheStoredOne)
         {"another auction status", [](ldb_security_info& r) { r.market[3].status = 1; }, true, true},
         {"a later update time", [](ldb_security_info& r) { r.update_time = 901; }, true, true},
         {"a byte of the ISIN's field after its end", [](ldb_security_info& r) { r.isin[12] = 'X'; }, true, false},
+        {"the same record, known to be newer", [](ldb_security_info&) {}, true, true, false},
     };
     for (bool grouped : {false, true})
         for (const Case& c : cases)
@@ -103,7 +105,7 @@ TEST_F(StoredAgainTest, AHostRecordIsWrittenOnlyWhenItDiffersFromTheStoredOne)
             const std::uint64_t changes = ldb::SecurityChanges();
             {
                 LdbWriteGroup group(db, {-1});
-                EXPECT_EQ(c.host ? db.UpdtHostSecInLDB(incoming, 0) : db.UpdtSecInLDB(incoming, 0), 0);
+                EXPECT_EQ(c.host ? db.UpdtHostSecInLDB(incoming, 0, c.mayBeStored) : db.UpdtSecInLDB(incoming, 0), 0);
                 if (!grouped)
                     group.End();
             }
@@ -125,7 +127,7 @@ TEST_F(StoredAgainTest, AHostDeletionWritesOnlyWhenTheSecurityIsHeld)
         const std::uint64_t changes = ldb::SecurityChanges();
         {
             LdbWriteGroup group(db, {-1});
-            EXPECT_EQ(db.UpdtHostSecInLDB(Sec(token), 1), token == 5 ? 0 : -2);
+            EXPECT_EQ(db.UpdtHostSecInLDB(Sec(token), 1, true), token == 5 ? 0 : -2);
         }
         EXPECT_EQ(ldb::SecurityChanges() != changes, token == 5);
         ldb_security_info r{};
@@ -146,9 +148,9 @@ TEST_F(StoredAgainTest, TheSameRecordOfASecurityNotEligibleInTheNormalMarketStil
     {
         ldb_security_info r = Sec(5);
         r.market[0].eligibility = eligibility;
-        ASSERT_EQ(spy.UpdtHostSecInLDB(r, 0), 0);
+        ASSERT_EQ(spy.UpdtHostSecInLDB(r, 0, true), 0);
         spy.calls.clear();
-        EXPECT_EQ(spy.UpdtHostSecInLDB(r, 0), 0);
+        EXPECT_EQ(spy.UpdtHostSecInLDB(r, 0, true), 0);
         EXPECT_EQ(spy.calls.size(), eligibility == '0' ? 1u : 0u) << eligibility;
     }
     spy.CloseThreadDatabases();
