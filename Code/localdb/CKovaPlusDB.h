@@ -189,6 +189,16 @@ public:
     virtual int16_t SecurityExists() = 0;
     // The logon's security download: rewrite, insert or delete by token.
     virtual int16_t UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag) = 0;
+    // UpdtSecInLDB for the host's record: a security it replaces keeps the user's ticker choice,
+    // of which the host knows nothing. mayBeStored: the record may repeat the stored one (false
+    // when it is known to be newer); the database may then compare it first and leave it.
+    virtual int16_t UpdtHostSecInLDB(ldb_security_info record, int16_t deleteFlag, bool mayBeStored)
+    {
+        (void)mayBeStored;
+        if (ldb_security_info stored{}; deleteFlag == 0 && GetSecurityInfo(record.token, &stored) == 0)
+            record.ticker_selection = stored.ticker_selection;
+        return UpdtSecInLDB(record, deleteFlag);
+    }
     virtual int16_t GetMultipleSecBySelection(ldb_security_key key, LdbList<ldb_security_info>& out)
     {
         return ldb::kNotImplemented;
@@ -199,6 +209,14 @@ public:
     }
     // The expiry dates, ascending, that the last PrepareSearchData found.
     virtual std::vector<ExpiryDate> ExpiryDates() { return {}; }
+    // A mark that moves whenever the security records may have changed (written, or their
+    // database opened, closed or emptied), taken before a read of the table: while it stands, the
+    // same read would find the same. False when the database keeps no such mark.
+    virtual bool SecurityChangeMark(std::uint64_t& mark)
+    {
+        (void)mark;
+        return false;
+    }
 
     // ---- Instruments, market pictures, indices, spreads (common database) -----------------
     virtual int16_t GetInstrumentInfo(int16_t instrumentId, ldb_instrument_info* out)

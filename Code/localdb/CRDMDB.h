@@ -113,6 +113,8 @@ public:
     int16_t UpdateSecurityInfo(int32_t token, int16_t bookType, int16_t status) override;
     int16_t SecurityExists() override;
     int16_t UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag) override;
+    int16_t UpdtHostSecInLDB(ldb_security_info record, int16_t deleteFlag, bool mayBeStored) override;
+    bool SecurityChangeMark(std::uint64_t& mark) override;
 
     // Security status, validation and indicators.
     int16_t ChangeCMSecurityStatus(ldb_security_key contract, const unsigned char* orderKey44, int32_t price, int16_t dbIndex) override;
@@ -255,6 +257,9 @@ private:
     };
 
     DBSLOT* OpenSlot(int16_t dbIndex);
+    // UpdtSecInLDB, the stored ticker choice kept when keepTicker; compared with the stored
+    // record first when compareFirst.
+    int16_t StoreSecurity(ldb_security_info record, int16_t deleteFlag, bool keepTicker, bool compareFirst);
     // The common slot read-locked on the record type around body(slot), the lock freed right
     // after it; notOpen when the calling thread has no common database, refused when the lock is
     // not granted (body() does not run then).

@@ -454,8 +454,12 @@ int16_t CRDMDB::UpdateParLDB(const unsigned char* key20, const ldb_participant_i
     ldb_participant_info stored{};
     const bool found = m_db.KeyFindRead(0, kParticipantKey, key, &stored, s) == 0;
     int16_t r;
-    if (found)
-        r = deleteFlag ? m_db.Delete(0, s) : m_db.RecWrite(0, &incoming, s);
+    if (found && deleteFlag)
+        r = m_db.Delete(0, s);
+    // Every later logon's update brings most participants as they are stored: those are not
+    // written again.
+    else if (found)
+        r = std::memcmp(&incoming, &stored, sizeof incoming) == 0 ? int16_t(0) : m_db.RecWrite(0, &incoming, s);
     else
         r = deleteFlag ? 1 : m_db.FillNew(ldb::LDB_PARTICIPANT, 0, &incoming, s);
     if (r != 0)

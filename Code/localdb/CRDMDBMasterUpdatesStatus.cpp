@@ -3,7 +3,9 @@
 
 #include "localdb/UtilVocab.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace
 {
@@ -96,30 +98,94 @@ int16_t CRDMDB::UpdateSecStatusList(const std::vector<SecurityStatusEntry>& entr
         return -2;
     if (entries.empty())
         return 0;
-    // One transaction reads the whole list (inside a write group its reads then join the
-    // group's storage transaction instead of each opening one of its own). A list mostly
-    // repeats the statuses the records hold (the logon's update sends every security's after
-    // its record): those are not rewritten.
+    // A list mostly repeats the statuses the records hold (the logon's update sends every
+    // security's after its record). So the list is read first, in one transaction under a read
+    // lock (inside a write group its reads join the group's storage transaction instead of each
+    // opening one of its own): what it repeats is neither written nor seen by the readers that
+    // keep security fields (ldb::SecurityChanges) as a change. Then a second transaction applies
+    // the entries that differ, in the list's order, each as the one-by-one update would: an entry
+    // that holds what is stored by then is not rewritten.
+    const auto token = [&](std::size_t i) { return static_cast<int32_t>(entries[i].token); };
+    const auto differs = [&](std::size_t i, const ldb_security_info& stored) {
+        for (int k = 0; k < 3; ++k)
+            if (stored.market[k].status != entries[i].status[k])
+                return true;
+        return false;
+    };
+    int16_t result = 0;
+    std::vector<std::size_t> apply;
+    {
+        LdbWriteScope look(m_db, s, {LdbLock{ldb::LDB_SECURITY, "r"}});
+        if (!look)
+            return -3;
+        ldb_security_info stored{};
+        std::vector<std::size_t> lookUp;
+        // The host lists the securities in token order: one walk of the token key reads their
+        // records in that order, where a look-up each would cost a statement each. Every entry the
+        // walk does not meet is looked up by itself: those of a list out of order, those whose
+        // security is not stored, and the rest of a list whose tokens lie far apart.
+        bool ordered = true;
+        for (std::size_t i = 1; ordered && i < entries.size(); ++i)
+            ordered = token(i - 1) < token(i);
+        std::size_t next = 0;
+        if (ordered && entries.size() > 1)
+        {
+            std::size_t passed = 0;
+            const int32_t first = token(0);
+            m_db.KeyWalkRead(0, ldb::KEY_SEC_TOKEN, LdbWalkFrom::AtOrAfter, &first, &stored,
+                             [&] {
+                                 while (next < entries.size() && token(next) < stored.token)
+                                     lookUp.push_back(next++);
+                                 if (next == entries.size())
+                                     return false;
+                                 if (token(next) == stored.token)
+                                 {
+                                     if (differs(next, stored))
+                                         apply.push_back(next);
+                                     ++next;
+                                 }
+                                 else if (++passed > entries.size())
+                                     return false;
+                                 return next < entries.size();
+                             },
+                             s);
+        }
+        for (; next < entries.size(); ++next)
+            lookUp.push_back(next);
+        // A token listed twice: its later entry meets what the earlier one leaves.
+        std::unordered_set<int32_t> listed;
+        for (std::size_t i : lookUp)
+        {
+            const int32_t key = token(i);
+            if (!ordered && !listed.insert(key).second)
+                apply.push_back(i);
+            else if (m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &key, &stored, s) != 0)
+                result = -2; // a token the master does not hold
+            else if (differs(i, stored))
+                apply.push_back(i);
+        }
+        if (look.Commit() != 0)
+            return -2;
+    }
+    if (apply.empty())
+        return result;
+    std::sort(apply.begin(), apply.end());
     LdbWriteScope tx(m_db, s, ldb::LDB_SECURITY);
     if (!tx)
         return -3;
-    int16_t result = 0;
-    for (const SecurityStatusEntry& e : entries)
+    for (std::size_t i : apply)
     {
-        const int32_t key = static_cast<int32_t>(e.token);
+        const int32_t key = token(i);
         ldb_security_info stored{};
         if (m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &key, &stored, s) != 0)
         {
-            result = -2; // a token the master does not hold
+            result = -2; // not held (any more)
             continue;
         }
-        bool same = true;
-        for (int i = 0; i < 3; ++i)
-            same = same && stored.market[i].status == e.status[i];
-        if (same)
+        if (!differs(i, stored))
             continue;
-        for (int i = 0; i < 3; ++i)
-            stored.market[i].status = e.status[i];
+        for (int k = 0; k < 3; ++k)
+            stored.market[k].status = entries[i].status[k];
         // A failed rewrite takes back only itself, as one update per entry would.
         if (m_db.RecWrite(0, &stored, s) != 0)
             result = -2;

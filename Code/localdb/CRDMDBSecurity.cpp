@@ -1,5 +1,6 @@
 // Security record: loading from master entries and the look-ups the lower layers need.
 #include "localdb/CRDMDB.h"
+#include "localdb/LdbSecurityChanges.h"
 #include "platform/recordstore/Task.h"
 
 #include <cmath>
@@ -378,6 +379,13 @@ int16_t CRDMDB::GetSecurityAssetToken(int32_t token, ldb_security_info* out)
     return GetSecurityInfo(token, out);
 }
 
+bool CRDMDB::SecurityChangeMark(std::uint64_t& mark)
+{
+    // Every write of a security record takes the record type's write lock, which moves the count.
+    mark = ldb::SecurityChanges();
+    return true;
+}
+
 int16_t CRDMDB::SecurityExists()
 {
     m_db.Trace("SecurityExists");
@@ -399,25 +407,53 @@ static void TerminateTexts(ldb_security_info& r)
 int16_t CRDMDB::UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag)
 {
     m_db.Trace("UpdtSecInLDB");
+    return StoreSecurity(record, deleteFlag, false, false);
+}
+
+int16_t CRDMDB::UpdtHostSecInLDB(ldb_security_info record, int16_t deleteFlag, bool mayBeStored)
+{
+    m_db.Trace("UpdtHostSecInLDB");
+    return StoreSecurity(record, deleteFlag, true, mayBeStored);
+}
+
+int16_t CRDMDB::StoreSecurity(ldb_security_info record, int16_t deleteFlag, bool keepTicker, bool compareFirst)
+{
     DBSLOT* s = OpenSlot(-1);
     if (!s)
         return -2;
     TerminateTexts(record);
-    // Inside the thread's write group (a logon's update) the one write joins the group's storage
-    // transaction directly: a single statement that fails takes back only itself, so it needs no
-    // transaction (and savepoint) of its own. The write lock is held around it all the same.
-    const bool grouped = s->task && s->task->InGroup() && !s->task->InTransaction();
-    LdbWriteScope tx(m_db, s, ldb::LDB_SECURITY, !grouped);
+    // An update that brings the securities as they are stored (the whole master again, the deleted
+    // ones too): such a record is only read, under a read lock, so nothing is written and the
+    // readers that keep security fields (ldb::SecurityChanges) have no reason to read them again.
+    // Inside the thread's write group (a logon's update) the look-up's transaction joins the
+    // group's: it reads inside the group's storage transaction instead of opening a read of its
+    // own. A record known to be newer than the stored one skips it: the write reads it anyway.
+    if (compareFirst)
+    {
+        LdbWriteScope look(m_db, s, {LdbLock{ldb::LDB_SECURITY, "r"}});
+        if (!look)
+            return -3;
+        ldb_security_info stored{};
+        const bool found = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &record.token, &stored, s) == 0;
+        if (found && keepTicker)
+            record.ticker_selection = stored.ticker_selection;
+        const bool same = found && deleteFlag == 0 && record.contract_qualifier == 0 &&
+                          std::memcmp(&record, &stored, sizeof record) == 0;
+        if (look.Commit() != 0)
+            return -2;
+        if (!found && deleteFlag != 0)
+            return -2; // nothing to delete
+        if (same)
+        {
+            // What the rewrite of a security not eligible in the normal market would do.
+            if (record.market[0].eligibility == '0')
+                CheckForSpdMstrUpdate(record, record, deleteFlag);
+            return 0;
+        }
+    }
+    LdbWriteScope tx(m_db, s, ldb::LDB_SECURITY);
     if (!tx)
         return -3;
-    const auto freeLock = [this](DBSLOT* slot) { m_db.RecFree(ldb::LDB_SECURITY, 0, slot); };
-    std::unique_ptr<DBSLOT, decltype(freeLock)> groupedLock(nullptr, freeLock);
-    if (grouped)
-    {
-        if (m_db.RecLock(ldb::LDB_SECURITY, 0, "w", s) != 0)
-            return -3;
-        groupedLock.reset(s);
-    }
     ldb_security_info stored{};
     const bool found = m_db.KeyFindRead(0, ldb::KEY_SEC_TOKEN, &record.token, &stored, s) == 0;
     // A change that spread contracts of this token must follow: the normal market no longer
@@ -426,6 +462,8 @@ int16_t CRDMDB::UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag)
     int16_t r;
     if (found)
     {
+        if (keepTicker)
+            record.ticker_selection = stored.ticker_selection;
         spreadChange = record.market[0].eligibility == '0' || record.value2 != stored.value2 ||
                        record.regular_lot != stored.regular_lot || record.tick_size != stored.tick_size ||
                        deleteFlag == 1;
@@ -443,7 +481,6 @@ int16_t CRDMDB::UpdtSecInLDB(ldb_security_info record, int16_t deleteFlag)
         return -2;
     if (tx.Commit() != 0)
         return -2;
-    groupedLock.reset();
     if (spreadChange)
         CheckForSpdMstrUpdate(record, record, deleteFlag);
     return 0;

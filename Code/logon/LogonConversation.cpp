@@ -181,6 +181,7 @@ LdbWriteGroup& LogonConversation::UpdateGroup(CKovaPlusDB& db)
 
 void LogonConversation::EndUpdateGroup()
 {
+    m_instrumentNames.Forget();
     if (!m_updateGroup)
         return;
     // The database object may have gone before this conversation (its tasks went with it).
@@ -603,6 +604,7 @@ int LogonConversation::SendLdbUpdateRequest()
 
     const uint32_t storedSecurityTime = db->GetSecUpdateTime(m_nMarket);
     uint32_t securityTime = m_bSecStatusFailed ? 0 : storedSecurityTime;
+    m_storedSecurityTime = storedSecurityTime;
     // Only a database that holds none of the market's securities is put back from its backup
     // (or initialised when that fails): a failed status step just asks the host for every
     // security, it must not cost the client masters kept in the common database. Nor may the
@@ -617,6 +619,7 @@ int LogonConversation::SendLdbUpdateRequest()
             db->InitialiseDB(restored, m_nMarket);
             securityTime = 0;
         }
+        m_storedSecurityTime = securityTime;
     }
     const uint32_t participantTime = db->GetParUpdateTime(m_nMarket);
 
@@ -750,7 +753,9 @@ int LogonConversation::ProcessReply(uint8_t* reply, std::size_t length)
         return 0;
 
     if (code == m_codes.securityRecordCode) {
-        ApplyUpdateRecord([&](CKovaPlusDB& db) { kz::logon::ApplySecurityUpdate(db, reply, length, m_nMarket); });
+        ApplyUpdateRecord([&](CKovaPlusDB& db) {
+            kz::logon::ApplySecurityUpdate(db, reply, length, m_nMarket, &m_instrumentNames, m_storedSecurityTime);
+        });
         return 1;
     }
     if (code == m_codes.securityStatusCode) {

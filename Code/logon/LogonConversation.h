@@ -11,6 +11,7 @@
 // database, posts every request to the market's interactive window and, when the logon ends
 // (1111), tells the main frame and the broadcast windows. It runs in the logon window's thread.
 #include "logon/CLogonHelper.h"
+#include "logon/LogonLdbUpdate.h"
 
 #include <atomic>
 #include <cstdint>
@@ -146,6 +147,11 @@ private:
     // crash loses at most one group, whose records the next logon asks for again (their
     // update times are written with them).
     std::unique_ptr<LdbWriteGroup> m_updateGroup;
+    // The instrument names the update's security records took, for as long as its group.
+    kz::logon::InstrumentNames m_instrumentNames;
+    // The newest update time of the market's stored securities when this conversation asked for
+    // the update (the largest value before it has asked).
+    uint32_t m_storedSecurityTime = UINT32_MAX;
 };
 
 // One conversation per market for the logon window: 0 capital market, 1 lending market; null for

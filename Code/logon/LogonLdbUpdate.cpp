@@ -159,8 +159,29 @@ void ReadSecurityTerms(hostmsg::ByteReader& r, const uint8_t* m, const SecurityL
 
 } // namespace
 
+bool InstrumentNames::Find(CKovaPlusDB& db, int16_t instrumentId, char (&name)[7])
+{
+    for (const Name& n : m_names)
+        if (n.id == instrumentId) {
+            if (n.found)
+                std::memcpy(name, n.name, sizeof name);
+            return n.found;
+        }
+    ldb_instrument_info instrument{};
+    const int16_t r = db.GetInstrumentInfo(instrumentId, &instrument);
+    // An instrument the table does not hold is kept as such; a look-up refused is tried again.
+    if (r != 0 && r != ldb::kNotFound)
+        return false;
+    Name n{instrumentId, r == 0, {}};
+    std::memcpy(n.name, instrument.instrument_name, sizeof n.name);
+    m_names.push_back(n);
+    if (n.found)
+        std::memcpy(name, n.name, sizeof name);
+    return n.found;
+}
+
 bool ReadSecurityRecord(CKovaPlusDB& db, const uint8_t* message, std::size_t length, int market,
-                        ldb_security_info& out, bool& remove)
+                        ldb_security_info& out, bool& remove, InstrumentNames* names)
 {
     out = ldb_security_info{};
     remove = false;
@@ -177,10 +198,12 @@ bool ReadSecurityRecord(CKovaPlusDB& db, const uint8_t* message, std::size_t len
     out.token = r.I32(38);
     CopyTrimmed(out.symbol, sizeof out.symbol, m + 42, 10);
     CopyTrimmed(out.series, sizeof out.series, m + 52, 2);
-    ldb_instrument_info instrument{};
     const int16_t instrumentId = cm ? static_cast<int16_t>(r.I16(54) + 1) : kZORAInstrumentId;
-    if (db.GetInstrumentInfo(instrumentId, &instrument) == 0)
+    if (names) {
+        names->Find(db, instrumentId, out.instrument_name);
+    } else if (ldb_instrument_info instrument{}; db.GetInstrumentInfo(instrumentId, &instrument) == 0) {
         std::memcpy(out.instrument_name, instrument.instrument_name, sizeof out.instrument_name);
+    }
     out.instrument_name[sizeof out.instrument_name - 1] = 0;
     out.value1 = r.I16(56);
     out.amount = r.F64(58);
@@ -211,11 +234,12 @@ bool ReadSecurityRecord(CKovaPlusDB& db, const uint8_t* message, std::size_t len
     return true;
 }
 
-int ApplySecurityUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t length, int market)
+int ApplySecurityUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t length, int market,
+                        InstrumentNames* names, uint32_t storedUpTo)
 {
     ldb_security_info record{};
     bool remove = false;
-    if (!ReadSecurityRecord(db, message, length, market, record, remove))
+    if (!ReadSecurityRecord(db, message, length, market, record, remove, names))
         return -1;
     if (!AdmitTexts({{"symbol", record.symbol, sizeof record.symbol},
                      {"series", record.series, sizeof record.series},
@@ -230,9 +254,7 @@ int ApplySecurityUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t len
     // The host's record knows nothing of the tickers: a security it replaces keeps the user's
     // ticker choice (a new one is stored with every market type chosen). Otherwise every logon
     // that brings changed securities empties the tickers of them.
-    else if (ldb_security_info stored{}; db.GetSecurityInfo(record.token, &stored) == 0)
-        record.ticker_selection = stored.ticker_selection;
-    return db.UpdtSecInLDB(record, remove ? 1 : 0);
+    return db.UpdtHostSecInLDB(record, remove ? 1 : 0, record.update_time <= storedUpTo);
 }
 
 int ApplySecurityStatusList(CKovaPlusDB& db, const uint8_t* message, std::size_t length)

@@ -41,16 +41,43 @@ std::vector<uint8_t> UnwrapEnvelope(const uint8_t* message, std::size_t length);
 // written; that refusal is logged); otherwise the database's result.
 int ApplyParticipantUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t length, int market);
 
+// The instrument names the security records of one delivery of an update took, by instrument id:
+// an update brings thousands of securities of a few instruments, and the look-up of the name cost
+// about as much as the look-up of the security itself. A name found, or found missing, is kept;
+// a look-up refused is not. The holder forgets them all when the delivery ends (with the update's
+// write group), so the next one reads the instruments as they are stored then.
+class InstrumentNames
+{
+public:
+    // The stored name of the instrument (7 bytes, as the instrument record holds it) into
+    // `name`; false, with `name` untouched, when it is not found.
+    bool Find(CKovaPlusDB& db, int16_t instrumentId, char (&name)[7]);
+    void Forget() { m_names.clear(); }
+
+private:
+    struct Name
+    {
+        int16_t id;
+        bool found;
+        char name[7];
+    };
+    std::vector<Name> m_names;
+};
+
 // The security record of an 18720 (market 0) or a 7305 (market 1), into `out` (zero-filled
-// first) with its delete flag. False when the message is too short for its layout.
+// first) with its delete flag. False when the message is too short for its layout. The
+// instrument's name is looked up in `names` when given.
 bool ReadSecurityRecord(CKovaPlusDB& db, const uint8_t* message, std::size_t length, int market,
-                        ldb_security_info& out, bool& remove);
+                        ldb_security_info& out, bool& remove, InstrumentNames* names = nullptr);
 
 // 18720 / 7305: a security added, replaced or deleted (a deleted one leaves the market's
 // portfolios first). -1 when the message is too short, or when a text of the record holds what
 // no host text carries (nothing is written; that refusal is logged); otherwise the database's
-// result.
-int ApplySecurityUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t length, int market);
+// result. storedUpTo: the newest update time of the market's securities the database held when
+// the update was asked for; a record newer than that cannot repeat a stored one, and is written
+// without being compared with it first.
+int ApplySecurityUpdate(CKovaPlusDB& db, const uint8_t* message, std::size_t length, int market,
+                        InstrumentNames* names = nullptr, uint32_t storedUpTo = UINT32_MAX);
 
 // 18130 / 7320: the statuses of market types 1 to 3 of each listed security. Entries beyond the
 // received bytes are dropped. Returns the number of entries applied.

@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include <cstdint>
 #include <cstring>
 
 namespace sessionui {
@@ -34,6 +35,17 @@ constexpr int kSearchTokenLimit = 150001;
 QPointer<QComboBox> g_madeSymbolList;
 QPointer<QComboBox> g_madeSymbolList2;
 QPointer<QComboBox> g_madeShortDescList;
+
+// The symbol lists last filled from the security table, and the database's change mark taken
+// before it was read: while the mark stands, the lists hold what the table holds, and a refill
+// would put the same symbols back.
+struct FilledLists
+{
+    QPointer<QComboBox> first, second;
+    CKovaPlusDB* db = nullptr;
+    std::uint64_t mark = 0;
+};
+FilledLists g_filled;
 
 CKovaPlusDB* SessionDb()
 {
@@ -92,10 +104,15 @@ bool FillSymbolLists(QComboBox* first, QComboBox* second)
     LdbTextMap firstMap;
     LdbTextMap secondMap;
     CKovaPlusDB* db = SessionDb();
+    g_filled = FilledLists{};
+    std::uint64_t mark = 0;
+    const bool marked = db && db->SecurityChangeMark(mark);
     if (!db || db->PrepareSearchData(firstMap, secondMap, kSearchTokenLimit) != 0)
         return false;
     FillList(first, firstMap);
     FillList(second, secondMap);
+    if (marked)
+        g_filled = FilledLists{first, second, db, mark};
     // The date fields step through the session's expiry list.
     std::vector<QDate>& expiries = kz::controls::ControlSession::ExpiryDates();
     expiries.clear();
@@ -225,6 +242,11 @@ int RefreshSymbolLists()
     QComboBox* second = ListToRefill(gApp.m_pSymbolList2, g_madeSymbolList2, "SymbolList2");
     kz::controls::ControlSession::SetSymbolList(0, first);
     kz::controls::ControlSession::SetSymbolList(1, second);
+    // A logon whose update changed no security finds the lists as its check filled them.
+    std::uint64_t mark = 0;
+    if (g_filled.db && g_filled.db == SessionDb() && g_filled.first == first && g_filled.second == second &&
+        g_filled.db->SecurityChangeMark(mark) && mark == g_filled.mark)
+        return 1;
     return FillSymbolLists(first, second) ? 1 : 0;
 }
 

@@ -19,6 +19,8 @@
 //    the session's real check, then the symbol lists refilled once as at the logon's end; once
 //    into an empty table (a first logon) and once into a table that already holds the securities
 //    (every later logon), at 1,000, 10,000 and 50,000 securities, beside the same yardstick.
+//    window_ms and refill_ms are the medians of the rounds' time inside the window's reply handling
+//    and in the refill; the rest of a round waits for the host's stream.
 #include <benchmark/benchmark.h>
 
 #include "benchmain.h"
@@ -549,16 +551,20 @@ public:
             CUtilBlocks::UnlockBlock(block);
         }
         ++replies;
+        const auto start = Clock::now();
         const LRESULT r = CLogon::OnHostReply(wParam, lParam);
+        handling += std::chrono::duration<double>(Clock::now() - start).count();
         if (end)
             ++streamsEnded;
         return r;
     }
     static int streamsEnded;
     static long long replies; // every reply the window was handed
+    static double handling;   // seconds inside the window's reply handling
 };
 int CountingLogon::streamsEnded = 0;
 long long CountingLogon::replies = 0;
+double CountingLogon::handling = 0;
 
 // The logon window in an MDI area of its own, in place of the stand-ins for one benchmark.
 struct RealLogonWindow
@@ -625,6 +631,10 @@ void LogonWindowUpdate(benchmark::State& state, bool stored)
         task.InitFile(file);
         task.TrEnd();
     };
+    // Where a round's time went: inside the window's reply handling, in the refill, and the rest
+    // waiting for the host's stream (each round's; their medians are reported).
+    std::vector<double> windowTimes, refillTimes;
+    double refill = 0;
     const auto runUpdate = [&] {
         const int before = CountingLogon::streamsEnded;
         if (gApp.m_Utility.PostBlockToWindow(gApp.GetNetworkWindow(0).hWnd, WM_HOST_REQUEST, 0, message.data(),
@@ -633,7 +643,10 @@ void LogonWindowUpdate(benchmark::State& state, bool stored)
         if (!kz::PumpUntil([&] { return CountingLogon::streamsEnded > before; }, kWaitMs))
             return false;
         const LogonWindowServices& services = CLogon::Services();
-        return !services.refreshSymbolLists || services.refreshSymbolLists() == 1;
+        const auto start = Clock::now();
+        const bool filled = !services.refreshSymbolLists || services.refreshSymbolLists() == 1;
+        refill = std::chrono::duration<double>(Clock::now() - start).count();
+        return filled;
     };
     // The table of a later logon: the securities stored by a logon before the measure.
     emptyTable();
@@ -654,6 +667,7 @@ void LogonWindowUpdate(benchmark::State& state, bool stored)
         window.view->ResetForm(); // a new logon
         boxes.clear();
         state.ResumeTiming();
+        const double handledBefore = CountingLogon::handling;
         const auto start = Clock::now();
         if (!runUpdate()) {
             static std::string why;
@@ -662,6 +676,8 @@ void LogonWindowUpdate(benchmark::State& state, bool stored)
             break;
         }
         const double round = std::chrono::duration<double>(Clock::now() - start).count();
+        windowTimes.push_back(CountingLogon::handling - handledBefore);
+        refillTimes.push_back(refill);
         if (boxes.texts().size() != (stored ? 0u : 1u)) {
             state.SkipWithError("the check answered other than the table holds");
             break;
@@ -679,6 +695,10 @@ void LogonWindowUpdate(benchmark::State& state, bool stored)
     if (!gApp.m_pSymbolList || gApp.m_pSymbolList->count() == 0)
         state.SkipWithError("the symbol lists are empty after the logon");
     yardstick.Report(state);
+    if (!windowTimes.empty()) {
+        state.counters["window_ms"] = 1000.0 * Median(windowTimes);
+        state.counters["refill_ms"] = 1000.0 * Median(refillTimes);
+    }
     state.SetItemsProcessed(state.iterations() * n);
     SetSecurities(t, kSecurities);
 }

@@ -75,6 +75,8 @@ public:
     std::vector<ExpiryDate> m_expiries;
     std::vector<ExpiryDate> ExpiryDates() override { return m_expiries; }
 
+    // The symbols below are set by the tests, not written: no change of them moves a mark.
+    bool SecurityChangeMark(std::uint64_t&) override { return false; }
     int16_t PrepareSearchData(LdbTextMap& first, LdbTextMap& second, int32_t tokenLimit) override
     {
         m_tokenLimit = tokenLimit;
