@@ -164,7 +164,7 @@ public:
     int SetStreamStorage(int cacheKiB, int checkpointPages);
     static constexpr int kLogCapTimes = 3;
     // Rewrites kept in memory, not yet written to the storage.
-    size_t PendingRewrites() const { return m_pending.size(); }
+    size_t PendingRewrites() const { return m_pending.Size(); }
 
     int RecLock(int recordType, char mode);
     int RecFree(int recordType);
@@ -301,7 +301,7 @@ private:
     int EnsureStorageTxn(bool write, bool undoable = false);
     // Whether the running group transaction has written (its writes would be cut in half by a
     // commit of the group).
-    bool TxnHasWrites() const { return m_savepoint || m_txnWrites > 0 || !m_pendingUndo.empty(); }
+    bool TxnHasWrites() const { return m_savepoint || m_txnWrites > 0 || m_pendingUndoCount > 0; }
     // Writing behind (see SetStreamStorage): whether the rewrite of the current record to
     // `record` may be kept in memory, and keeping it.
     bool CanKeepRewrite(const RecordDef& rec, const void* record) const;
@@ -467,13 +467,16 @@ private:
     // the file page by page; and, for each row the running transaction rewrote so, the image
     // the row had before it (what an abort gives back).
     bool m_writeBehind = false;
-    std::map<std::pair<int, int64_t>, std::string> m_pending;
+    KeptRewrites m_pending;
+    std::vector<KeptRewrites::Row> m_flushing; // the rows of the last flush, for their room
     struct Replaced
     {
         std::pair<int, int64_t> row;
         std::string image;
     };
+    // The first m_pendingUndoCount; the others keep their room for the next transaction.
     std::vector<Replaced> m_pendingUndo;
+    size_t m_pendingUndoCount = 0;
 };
 
 } // namespace kz::recordstore

@@ -197,16 +197,24 @@ void Task::KeepRewrite(const RecordDef& rec, const void* record)
     if (m_txnOpen)
     {
         m_txnJoined = true;
-        // What an abort gives back: the row's image before the transaction's first rewrite.
+        // What an abort gives back: the row's image before the transaction's first rewrite,
+        // which is the image at hand. It is made again from `record` below, so it changes places
+        // with the room of an earlier transaction's instead of being copied.
         bool known = false;
-        for (const Replaced& r : m_pendingUndo)
-            known = known || r.row == row;
+        for (size_t i = 0; i < m_pendingUndoCount && !known; ++i)
+            known = m_pendingUndo[i].row == row;
         if (!known)
-            m_pendingUndo.push_back(Replaced{row, m_image});
+        {
+            if (m_pendingUndoCount == m_pendingUndo.size())
+                m_pendingUndo.emplace_back();
+            Replaced& replaced = m_pendingUndo[m_pendingUndoCount++];
+            replaced.row = row;
+            replaced.image.swap(m_image);
+        }
     }
     else
         ++m_groupPending;
-    m_pending[row].assign(static_cast<const char*>(record), rec.size);
+    m_pending.Put(rec.type, m_current.rowid).assign(static_cast<const char*>(record), rec.size);
     KeepFindsAfterRewrite(rec, record, false);
     CacheImage(record, rec.size);
 }
@@ -234,25 +242,18 @@ int Task::TableOfStatement(Op op, int id) const
 
 int Task::FlushPending(int recordType)
 {
-    if (m_pending.empty() || !m_db)
+    if (m_pending.Empty() || !m_db)
         return S_OKAY;
-    // Taken out first: the statements below must not flush again.
-    std::map<std::pair<int, int64_t>, std::string> pending;
-    if (recordType == 0)
-        pending.swap(m_pending);
-    else
-    {
-        const auto first = m_pending.lower_bound({recordType, INT64_MIN});
-        const auto last = m_pending.lower_bound({recordType + 1, INT64_MIN});
-        for (auto it = first; it != last;)
-            pending.insert(m_pending.extract(it++));
-        if (pending.empty())
-            return S_OKAY;
-    }
+    // Taken out first: the statements below must not flush again. The rows of the last flush
+    // lend their room (a flush within this one, from an error handler, makes its own).
+    std::vector<KeptRewrites::Row> rows;
+    rows.swap(m_flushing);
+    const size_t count = m_pending.TakeOut(recordType, rows);
     int status = S_OKAY;
-    for (const auto& [row, image] : pending)
+    for (size_t i = 0; i < count; ++i)
     {
-        const int type = row.first;
+        const int type = rows[i].type;
+        const std::string& image = rows[i].image;
         sqlite3_stmt* s = Statement(Op::UpdateImage, type, 0,
                                     [type] { return "UPDATE " + Table(type) + " SET img=?1 WHERE id=?2"; });
         if (!s)
@@ -262,7 +263,7 @@ int Task::FlushPending(int recordType)
         }
         StmtScope scope{s};
         sqlite3_bind_blob(s, 1, image.data(), static_cast<int>(image.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(s, 2, row.second);
+        sqlite3_bind_int64(s, 2, rows[i].rowid);
         int changed = 0;
         // A row taken away since (an aborted insert) updates nothing, as an immediate write of it
         // would have been taken back.
@@ -276,6 +277,8 @@ int Task::FlushPending(int recordType)
         if (sqlite3_get_autocommit(m_db))
             break;
     }
+    if (rows.size() > m_flushing.size())
+        m_flushing.swap(rows);
     if (status != S_OKAY)
     {
         // The kept answers may hold an image the row did not get.
@@ -291,15 +294,18 @@ int Task::FlushPending(int recordType)
 
 void Task::RestorePending()
 {
-    for (Replaced& r : m_pendingUndo)
-        m_pending[r.row] = std::move(r.image);
-    m_pendingUndo.clear();
+    for (size_t i = 0; i < m_pendingUndoCount; ++i)
+    {
+        Replaced& r = m_pendingUndo[i];
+        m_pending.Put(r.row.first, r.row.second).swap(r.image);
+    }
+    m_pendingUndoCount = 0;
 }
 
 void Task::DropPending()
 {
-    m_pending.clear();
-    m_pendingUndo.clear();
+    m_pending.Clear();
+    m_pendingUndoCount = 0;
 }
 
 // Every key column set by an update costs its index an entry taken out and put back, so when
