@@ -43,11 +43,11 @@ int16_t CRDMDB::FindMarketPicture(DBSLOT* s, const ldb_market_key& key, ldb_mark
     const bool auction = k.book_type == kAuctionBook;
     if (!auction)
         k.auction_word = INT16_MIN;
-    ldb_market_info cur{};
-    if (m_db.KeyFindNextReadKept(0, ldb::KEY_MKT_TOKEN_BOOK, &k, &cur, s) != 0 || cur.token != k.token ||
-        cur.book_type != k.book_type || (auction && cur.auction_no != k.auction_word))
+    // Read straight into the caller's record, whose every byte the read writes: a picture
+    // not found leaves it holding another book's (every caller then sets it afresh or drops it).
+    if (m_db.KeyFindNextReadKept(0, ldb::KEY_MKT_TOKEN_BOOK, &k, rec, s) != 0 || rec->token != k.token ||
+        rec->book_type != k.book_type || (auction && rec->auction_no != k.auction_word))
         return 1;
-    *rec = cur;
     return 0;
 }
 
@@ -288,7 +288,7 @@ int16_t CRDMDB::MarketUpdate(ldb_market_key key, const ldb_market_info* source, 
     LdbWriteScope tx(m_db, s, ldb::LDB_MARKET_INFO, ownTransaction != 0);
     if (!tx)
         return -3;
-    ldb_market_info rec{};
+    ldb_market_info rec; // every byte of it is read or set afresh below
     const bool found = FindMarketPicture(s, key, &rec) == 0;
     if (!found)
     {

@@ -310,6 +310,9 @@ private:
     // S_OKAY, or S_ERROR when one failed (logged; the others are written all the same, unless
     // the storage took its transaction back).
     int FlushPending(int recordType = 0);
+    // One kept image through an UPDATE: S_OKAY, else S_ERROR (logged).
+    int WriteKeptImage(int type, int64_t rowid, const std::string& image);
+    bool TableHasTriggers(int recordType);
     // The record type whose table a statement of Statement() reads or writes (0 when unknown).
     int TableOfStatement(Op op, int id) const;
     // An abort of the running transaction: the kept rewrites it replaced come back.
@@ -372,6 +375,15 @@ private:
     int StepToCurrent(sqlite3_stmt* s, int recordType);
     // The record and key of a key field on an open task: S_OKAY, S_NOTOPEN or S_BADARG.
     int KeyOf(int field, const RecordDef*& rec, const KeyDef*& key);
+    struct KeyOfEntry
+    {
+        const Schema* schema = nullptr;
+        int field = 0;
+        const RecordDef* rec = nullptr;
+        const KeyDef* key = nullptr;
+    };
+    KeyOfEntry m_keyOf[4];
+    size_t m_keyOfNext = 0;
     // KeyFind and KeyFindOrNext: the first record whose key compares so with the value.
     int KeyFindFrom(int field, const void* keyValue, Op op, const char* comparison);
     // The record and the look-up key (field and encoded value) of a kept answer, inside the
@@ -469,6 +481,7 @@ private:
     bool m_writeBehind = false;
     KeptRewrites m_pending;
     std::vector<KeptRewrites::Row> m_flushing; // the rows of the last flush, for their room
+    uint64_t m_writtenInPlace = 0; // kept images written as blobs, which SQLite does not count
     struct Replaced
     {
         std::pair<int, int64_t> row;

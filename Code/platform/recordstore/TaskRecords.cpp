@@ -240,6 +240,35 @@ int Task::TableOfStatement(Op op, int id) const
     }
 }
 
+bool Task::TableHasTriggers(int recordType)
+{
+    sqlite3_stmt* s = Prepare("SELECT 1 FROM sqlite_master WHERE type='trigger' AND tbl_name=?1 LIMIT 1");
+    if (!s)
+        return true;
+    StmtScope scope{s};
+    const std::string table = Table(recordType);
+    sqlite3_bind_text(s, 1, table.data(), static_cast<int>(table.size()), SQLITE_STATIC);
+    return sqlite3_step(s) != SQLITE_DONE;
+}
+
+int Task::WriteKeptImage(int type, int64_t rowid, const std::string& image)
+{
+    sqlite3_stmt* s = Statement(Op::UpdateImage, type, 0,
+                                [type] { return "UPDATE " + Table(type) + " SET img=?1 WHERE id=?2"; });
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    sqlite3_bind_blob(s, 1, image.data(), static_cast<int>(image.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 2, rowid);
+    int changed = 0;
+    // A row taken away since (an aborted insert) updates nothing, as an immediate write of it
+    // would have been taken back.
+    const int st = StepUpdate(s, type, changed);
+    if (st == S_DUPLICATE)
+        Fail(S_ERROR, "update of " + Table(type) + ": " + sqlite3_errmsg(m_db));
+    return st == S_OKAY ? S_OKAY : S_ERROR;
+}
+
 int Task::FlushPending(int recordType)
 {
     if (m_pending.Empty() || !m_db)
@@ -250,33 +279,50 @@ int Task::FlushPending(int recordType)
     rows.swap(m_flushing);
     const size_t count = m_pending.TakeOut(recordType, rows);
     int status = S_OKAY;
+    // A kept image replaces the row's image of the same size in place (incremental blob I/O):
+    // an UPDATE would decode the whole row and encode it again only to change that column. Its
+    // keys never change here. A row that is not there, an image of another size and a table with
+    // triggers (which a write in place passes by) go through the UPDATE, as does any failure.
+    sqlite3_blob* blob = nullptr;
+    int blobType = 0;
+    bool inPlace = false;
+    const auto closeBlob = [&blob] {
+        if (blob)
+            sqlite3_blob_close(blob);
+        blob = nullptr;
+    };
     for (size_t i = 0; i < count; ++i)
     {
         const int type = rows[i].type;
+        const int64_t rowid = rows[i].rowid;
         const std::string& image = rows[i].image;
-        sqlite3_stmt* s = Statement(Op::UpdateImage, type, 0,
-                                    [type] { return "UPDATE " + Table(type) + " SET img=?1 WHERE id=?2"; });
-        if (!s)
+        if (type != blobType)
         {
-            status = S_ERROR;
-            break;
+            closeBlob();
+            blobType = type;
+            inPlace = !TableHasTriggers(type);
         }
-        StmtScope scope{s};
-        sqlite3_bind_blob(s, 1, image.data(), static_cast<int>(image.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(s, 2, rows[i].rowid);
-        int changed = 0;
-        // A row taken away since (an aborted insert) updates nothing, as an immediate write of it
-        // would have been taken back.
-        const int st = StepUpdate(s, type, changed);
-        if (st == S_OKAY)
+        if (inPlace)
+        {
+            const int rc = blob ? sqlite3_blob_reopen(blob, rowid)
+                                : sqlite3_blob_open(m_db, "main", Table(type).c_str(), "img", rowid, 1, &blob);
+            if (rc == SQLITE_OK && size_t(sqlite3_blob_bytes(blob)) == image.size() &&
+                sqlite3_blob_write(blob, image.data(), static_cast<int>(image.size()), 0) == SQLITE_OK)
+            {
+                ++m_writtenInPlace;
+                continue;
+            }
+            // The statement below, and the next row, find their rows afresh.
+            closeBlob();
+        }
+        if (WriteKeptImage(type, rowid, image) == S_OKAY)
             continue;
-        if (st == S_DUPLICATE)
-            Fail(S_ERROR, "update of " + Table(type) + ": " + sqlite3_errmsg(m_db));
         status = S_ERROR;
         // Some failures take the whole storage transaction back: nothing is left to write into.
         if (sqlite3_get_autocommit(m_db))
             break;
     }
+    closeBlob();
     if (rows.size() > m_flushing.size())
         m_flushing.swap(rows);
     if (status != S_OKAY)
@@ -567,8 +613,21 @@ int Task::KeyOf(int field, const RecordDef*& rec, const KeyDef*& key)
 {
     if (!m_db)
         return S_NOTOPEN;
+    // A stream looks up a key or two of the same schema at every message: the last few found
+    // are kept (a schema's definitions stay where they are while it lives).
+    for (const KeyOfEntry& e : m_keyOf)
+        if (e.field == field && e.schema == m_schema && e.rec)
+        {
+            rec = e.rec;
+            key = e.key;
+            return S_OKAY;
+        }
     rec = RecordOfKey(field, &key);
-    return rec ? S_OKAY : S_BADARG;
+    if (!rec)
+        return S_BADARG;
+    m_keyOf[m_keyOfNext] = KeyOfEntry{m_schema, field, rec, key};
+    m_keyOfNext = (m_keyOfNext + 1) % std::size(m_keyOf);
+    return S_OKAY;
 }
 
 int Task::KeyFind(int field, const void* keyValue) { return KeyFindFrom(field, keyValue, Op::Find, "="); }
@@ -884,7 +943,8 @@ uint64_t Task::ChangeMark()
     if (sqlite3_step(s) != SQLITE_ROW)
         return 0;
     const auto version = static_cast<uint64_t>(sqlite3_column_int64(s, 0));
-    const auto own = static_cast<uint64_t>(sqlite3_total_changes64(m_db));
+    // Images written in place are no changes to SQLite's count: they are counted here.
+    const auto own = static_cast<uint64_t>(sqlite3_total_changes64(m_db)) + m_writtenInPlace;
     const uint64_t mark = version << 32 ^ own;
     return mark == 0 ? 1 : mark;
 }
