@@ -178,7 +178,16 @@ private:
     static constexpr std::size_t kMostSlots = 1u << 16;
 
     mutable std::mutex m_Lock;
-    std::unordered_map<std::uint64_t, std::uint32_t> m_Slots;
+    // (token, market type) -> its place in m_SlotState: every record of every message is looked
+    // up here, so it is one flat table (open addressing, at most half full) of key + 1 (0 free).
+    struct SlotKey {
+        std::uint64_t key = 0;
+        std::uint32_t at = 0;
+    };
+    std::vector<SlotKey> m_Slots;
+    std::size_t m_nSlots = 0;
+    // The place of `key` in m_SlotState, made at `fresh` when the table has none.
+    std::uint32_t SlotOf(std::uint64_t key, std::uint32_t fresh, bool& made);
     std::vector<SlotState> m_SlotState;
     std::uint32_t m_nEpoch = 1;
     Batch m_Batch;
