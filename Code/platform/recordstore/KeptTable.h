@@ -118,6 +118,10 @@ public:
         int type = 0;
         int64_t rowid = 0;
         std::string image;
+        // The task's kept find of the row holds its image: the row writes that one, and takes a
+        // copy of it (Detach) before the kept find goes.
+        const std::string* shared = nullptr;
+        const std::string& Image() const { return shared ? *shared : image; }
     };
 
     size_t Size() const { return m_count; }
@@ -131,32 +135,38 @@ public:
         return 0;
     }
 
-    // The image kept for the row, or nullptr.
-    std::string* Find(int type, int64_t rowid)
-    {
-        if (m_count == 0)
-            return nullptr;
-        const size_t at = Locate(type, rowid);
-        return m_index[at] ? &m_rows[m_index[at] - 1].image : nullptr;
-    }
-
-    // The image kept for the row, made empty when none was.
+    // The image kept for the row, made empty when none was; the row holds its own image.
     std::string& Put(int type, int64_t rowid)
     {
-        if ((m_count + 1) * 2 > m_index.size())
-            Grow();
-        const size_t at = Locate(type, rowid);
-        if (m_index[at])
-            return m_rows[m_index[at] - 1].image;
-        if (m_count == m_rows.size())
-            m_rows.emplace_back();
-        Row& row = m_rows[m_count++];
-        Count(type, 1);
-        row.type = type;
-        row.rowid = rowid;
-        row.image.clear();
-        m_index[at] = uint32_t(m_count);
+        Row& row = PutRow(type, rowid);
+        Unshare(row);
         return row.image;
+    }
+    // The row is kept with the image `shared`, which a kept find of the task holds.
+    void PutShared(int type, int64_t rowid, const std::string* shared)
+    {
+        Row& row = PutRow(type, rowid);
+        if (!row.shared)
+            ++m_shared;
+        row.shared = shared;
+    }
+    // The rows of one record type (0: every row) whose image a kept find holds take a copy of
+    // it: the kept finds are going.
+    void Detach(int type)
+    {
+        for (size_t i = 0; m_shared > 0 && i < m_count; ++i)
+            if (m_rows[i].shared && (type == 0 || m_rows[i].type == type))
+                Unshare(m_rows[i]);
+    }
+    // The same for rows taken out and not yet written.
+    static void Detach(int type, std::vector<Row>& rows, size_t count)
+    {
+        for (size_t i = 0; i < count && i < rows.size(); ++i)
+            if (rows[i].shared && (type == 0 || rows[i].type == type))
+            {
+                rows[i].image.assign(*rows[i].shared);
+                rows[i].shared = nullptr;
+            }
     }
 
     // Takes out the rows of one record type (0: all of them) to the front of `out`, in (type,
@@ -171,6 +181,7 @@ public:
             std::swap(m_rows, out);
             taken = m_count;
             Clear();
+            m_shared = 0;
         }
         else if (CountOf(type) > 0)
         {
@@ -183,6 +194,8 @@ public:
                 {
                     if (taken == out.size())
                         out.emplace_back();
+                    if (row.shared)
+                        --m_shared;
                     std::swap(out[taken++], row);
                 }
                 else
@@ -207,6 +220,7 @@ public:
     // Forgets every row (their room stays).
     void Clear()
     {
+        m_shared = 0;
         if (m_count == 0)
             return;
         m_count = 0;
@@ -215,6 +229,32 @@ public:
     }
 
 private:
+    Row& PutRow(int type, int64_t rowid)
+    {
+        if ((m_count + 1) * 2 > m_index.size())
+            Grow();
+        const size_t at = Locate(type, rowid);
+        if (m_index[at])
+            return m_rows[m_index[at] - 1];
+        if (m_count == m_rows.size())
+            m_rows.emplace_back();
+        Row& row = m_rows[m_count++];
+        Count(type, 1);
+        row.type = type;
+        row.rowid = rowid;
+        row.image.clear();
+        row.shared = nullptr;
+        m_index[at] = uint32_t(m_count);
+        return row;
+    }
+    void Unshare(Row& row)
+    {
+        if (!row.shared)
+            return;
+        row.image.assign(*row.shared);
+        row.shared = nullptr;
+        --m_shared;
+    }
     void Count(int type, std::ptrdiff_t delta)
     {
         for (auto& [t, n] : m_types)
@@ -257,6 +297,7 @@ private:
     size_t m_count = 0;
     std::vector<uint32_t> m_index; // 1 + the row's place in m_rows, 0 free; at most half full
     std::vector<std::pair<int, size_t>> m_types; // the rows kept of each record type
+    size_t m_shared = 0; // rows whose image a kept find holds
 };
 
 } // namespace kz::recordstore

@@ -330,7 +330,11 @@ private:
     void ForgetLookUps();
     // After a rewrite of the current record (its image before in m_image, its new key columns
     // `keys`): the kept finds of its type keep the new image, or go when a key changed.
-    void KeepFindsAfterRewrite(const RecordDef& rec, const void* record, bool keyChanged);
+    // The kept image of the row when a kept find holds one (nullptr otherwise).
+    const std::string* KeepFindsAfterRewrite(const RecordDef& rec, const void* record, bool keyChanged);
+    // Before kept finds of a record type (0: all) go: the kept rewrites that write their images
+    // take copies of them.
+    void DetachKept(int recordType);
     bool LookUpsCurrent();
     int TakeBackFirstWrite();
     // The statements of a transaction's savepoint inside a group, prepared once.
@@ -482,6 +486,9 @@ private:
     KeptRewrites m_pending;
     std::vector<KeptRewrites::Row> m_flushing; // the rows of the last flush, for their room
     uint64_t m_writtenInPlace = 0; // kept images written as blobs, which SQLite does not count
+    // The rows a flush under way has taken out (what DetachKept must reach too).
+    std::vector<KeptRewrites::Row>* m_flushRows = nullptr;
+    size_t m_flushCount = 0;
     struct Replaced
     {
         std::pair<int, int64_t> row;

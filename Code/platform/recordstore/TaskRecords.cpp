@@ -82,7 +82,10 @@ int Task::FillNew(int recordType, const void* record)
         return S_ERROR;
     ForgetLookUps(rec->type);
     if (const auto kept = m_finds.find(rec->type); kept != m_finds.end())
+    {
+        DetachKept(rec->type);
         kept->second = KeptFinds{};
+    }
     sqlite3_stmt* s = Statement(Op::Insert, rec->type, 0, [rec] {
         std::string sql = "INSERT INTO " + Table(rec->type) + "(img";
         std::string values = "?";
@@ -171,7 +174,10 @@ int Task::RecWrite(const void* record)
     }
     WriteDone(Undo::Kind::Rewritten);
     if (wroteWhole)
+    {
+        DetachKept(rec->type);
         m_finds.erase(rec->type); // the row held another image than the one read
+    }
     else
         KeepFindsAfterRewrite(*rec, record, keyChanged);
     CacheImage(record, rec->size);
@@ -214,8 +220,12 @@ void Task::KeepRewrite(const RecordDef& rec, const void* record)
     }
     else
         ++m_groupPending;
-    m_pending.Put(rec.type, m_current.rowid).assign(static_cast<const char*>(record), rec.size);
-    KeepFindsAfterRewrite(rec, record, false);
+    // A row whose kept find holds its image is written from there at the commit: the image is
+    // not copied twice a message.
+    if (const std::string* kept = KeepFindsAfterRewrite(rec, record, false))
+        m_pending.PutShared(rec.type, m_current.rowid, kept);
+    else
+        m_pending.Put(rec.type, m_current.rowid).assign(static_cast<const char*>(record), rec.size);
     CacheImage(record, rec.size);
 }
 
@@ -278,6 +288,9 @@ int Task::FlushPending(int recordType)
     std::vector<KeptRewrites::Row> rows;
     rows.swap(m_flushing);
     const size_t count = m_pending.TakeOut(recordType, rows);
+    // Kept finds that go meanwhile (a failure's handlers) leave these rows their images.
+    m_flushRows = &rows;
+    m_flushCount = count;
     int status = S_OKAY;
     // A kept image replaces the row's image of the same size in place (incremental blob I/O):
     // an UPDATE would decode the whole row and encode it again only to change that column. Its
@@ -295,7 +308,7 @@ int Task::FlushPending(int recordType)
     {
         const int type = rows[i].type;
         const int64_t rowid = rows[i].rowid;
-        const std::string& image = rows[i].image;
+        const std::string& image = rows[i].Image();
         if (type != blobType)
         {
             closeBlob();
@@ -323,6 +336,8 @@ int Task::FlushPending(int recordType)
             break;
     }
     closeBlob();
+    m_flushRows = nullptr;
+    m_flushCount = 0;
     if (rows.size() > m_flushing.size())
         m_flushing.swap(rows);
     if (status != S_OKAY)
@@ -346,6 +361,13 @@ void Task::RestorePending()
         m_pending.Put(r.row.first, r.row.second).swap(r.image);
     }
     m_pendingUndoCount = 0;
+}
+
+void Task::DetachKept(int recordType)
+{
+    m_pending.Detach(recordType);
+    if (m_flushRows)
+        KeptRewrites::Detach(recordType, *m_flushRows, m_flushCount);
 }
 
 void Task::DropPending()
@@ -493,6 +515,7 @@ int Task::Delete()
         return S_ERROR;
     const int type = m_current.type;
     ForgetLookUps(type);
+    DetachKept(type);
     m_finds.erase(type);
     sqlite3_stmt* s = Statement(Op::Delete, type, 0, [type] { return "DELETE FROM " + Table(type) + " WHERE id=?1"; });
     if (!s)
@@ -701,7 +724,10 @@ int Task::KeyFindOrNextKept(int field, const void* keyValue)
     if (st == S_OKAY)
     {
         if (kept.byValue.Size() >= 100000)
+        {
+            DetachKept(rec->type);
             kept = KeptFinds{};
+        }
         const Position& pos = m_positions[field];
         std::string& image = kept.images[pos.rowid];
         image = m_image;
@@ -712,21 +738,26 @@ int Task::KeyFindOrNextKept(int field, const void* keyValue)
     return st;
 }
 
-void Task::KeepFindsAfterRewrite(const RecordDef& rec, const void* record, bool keyChanged)
+const std::string* Task::KeepFindsAfterRewrite(const RecordDef& rec, const void* record, bool keyChanged)
 {
     const auto it = m_finds.find(rec.type);
     if (it == m_finds.end() || it->second.byValue.Empty())
-        return;
+        return nullptr;
     if (keyChanged)
     {
+        DetachKept(rec.type);
         it->second = KeptFinds{};
-        return;
+        return nullptr;
     }
     KeptFinds& kept = it->second;
+    std::string* image = nullptr;
     if (kept.lastImage && kept.lastRowid == m_current.rowid)
-        kept.lastImage->assign(static_cast<const char*>(record), rec.size);
-    else if (const auto image = kept.images.find(m_current.rowid); image != kept.images.end())
-        image->second.assign(static_cast<const char*>(record), rec.size);
+        image = kept.lastImage;
+    else if (const auto found = kept.images.find(m_current.rowid); found != kept.images.end())
+        image = &found->second;
+    if (image)
+        image->assign(static_cast<const char*>(record), rec.size);
+    return image;
 }
 
 int Task::KeyExists(int field, const void* keyValue)
@@ -790,6 +821,7 @@ void Task::ForgetLookUps()
 {
     for (auto& [type, known] : m_lookUps)
         known.Clear();
+    DetachKept(0);
     for (auto& [type, kept] : m_finds)
         kept = KeptFinds{};
 }
@@ -963,6 +995,7 @@ int Task::InitFile(int fileNumber)
     if (EnsureStorageTxn(true) != S_OKAY)
         return S_ERROR;
     ForgetLookUps(it->second);
+    DetachKept(it->second);
     m_finds.erase(it->second);
     if (Exec(("DELETE FROM " + Table(it->second)).c_str()) != S_OKAY)
         return S_ERROR;
