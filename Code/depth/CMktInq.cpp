@@ -168,6 +168,7 @@ int CMktInq::ApplyReply(int market, uint8_t* reply, std::size_t length, bool fro
     }
     LayoutCells(market);
     ShowReply(market, figures, fromDatabase);
+    FitColumns(market);
     AddToolTips(market);
     return 1;
 }

@@ -46,6 +46,8 @@ public:
     int ApplyReply(int market, uint8_t* reply, std::size_t length, bool fromDatabase);
     void LayoutCells(int market);
     void ShowReply(int market, const mktinq::MKTINQ_FIGURES& figures, bool fromDatabase);
+    // The columns as wide as their cells show whole, within the grid's width.
+    void FitColumns(int market);
     // The tooltip of a cell for a market's layout: a label and its value share the text.
     static QString ToolTipText(int market, int row, int col);
     // Registers the tooltips of the shown layout; the tools of the earlier reply go first.

@@ -10,6 +10,10 @@
 #include "session/CAppSession.h"
 #include "shell/ReportPrinting.h"
 
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -102,6 +106,37 @@ void CMktInq::LayoutCells(int market)
         for (int c = 1; c < kCols; c += 2)
             m_pGrid->SetCellText(r, c, QString(), 1);
     ApplyPalette();
+}
+
+// The columns at the layout's widths, each at least as wide as its cells show whole, narrowed
+// alike where together they come to more than the grid shows, none below what its cells show:
+// the layout's widths fill the grid at every screen, and at 1024 pixels "Settlement Date" lay
+// cut in its column while others had room to spare.
+void CMktInq::FitColumns(int market)
+{
+    const int m = market == 1 ? 1 : 0;
+    const int vl = (m_pGrid->GetOptions() & GC_VERTLINES) ? m_pGrid->GetVertLineWidth() : 0;
+    int want[kCols] = {}, least[kCols] = {};
+    int total = 0, leastTotal = 0;
+    for (int c = 0; c < kCols; ++c) {
+        int fit = 0;
+        for (int r = 0; r < kRows; ++r)
+            if (const QString text = m_pGrid->GetCellText(r, c); !text.trimmed().isEmpty())
+                fit = std::max(fit, m_pGrid->CellFitWidth(c, text));
+        want[c] = std::max(int(kWidths[m][c] * gApp.m_fXFactor), fit);
+        least[c] = fit;
+        total += want[c] + vl;
+        leastTotal += least[c] + vl;
+    }
+    int room = m_pGrid->contentsRect().width();
+    if (m_pGrid->IsVertScrollBarShown())
+        room -= m_pGrid->verticalScrollBar()->sizeHint().width();
+    const double share = total > room && total > leastTotal ? std::min(1.0, double(total - room) / double(total - leastTotal)) : 0.0;
+    for (int c = 0; c < kCols; ++c) {
+        const int width = want[c] - int(std::ceil((want[c] - least[c]) * share));
+        if (width != m_pGrid->GetColumnWidth(c))
+            m_pGrid->SetColumnWidth(c, width, 1);
+    }
 }
 
 QString CMktInq::ToolTipText(int market, int row, int col)

@@ -22,8 +22,13 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include <QScrollBar>
+#include <QStyle>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace kz::osorderswindow;
 
@@ -97,6 +102,8 @@ void COSOrdersWindow::BuildOrdersView()
         m_pGrid[s]->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_pGrid[s]->setSelectionMode(QAbstractItemView::SingleSelection);
         m_pGrid[s]->installEventFilter(this);
+        // Columns that cannot all be shown whole in a frame held to the work area scroll.
+        m_pGrid[s]->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         QStringList headings;
         const COSOrdersReport::Cells cells = names.SideCells(s + 1, true);
         for (const auto& h : cells[0])
@@ -128,9 +135,25 @@ void COSOrdersWindow::BuildOrdersView()
     FitOrdersView();
 }
 
+namespace {
+
+// What a column needs to show `text` whole at `font` between margins of `margin` pixels a side.
+int ShowsWhole(const QFont& font, const QString& text, int margin)
+{
+    QString shown = text;
+    while (!shown.isEmpty() && shown.back().isSpace())
+        shown.chop(1);
+    return shown.isEmpty() ? 0 : QFontMetrics(font).horizontalAdvance(shown) + 2 * margin + 2;
+}
+
+} // namespace
+
 // The grids' rows, headings and columns at the font they draw with: a number chosen for another
-// system's font would cut the contract line, the quantities and the totals. Returns the size
-// the orders view needs, title line included.
+// system's font would cut the contract line, the quantities and the totals. Each column wants
+// its width from the numbers or its texts, whichever is wider, and keeps at least what its
+// heading and cells show whole. Returns the size the orders view needs, title line included:
+// across, both grids at the columns' wanted widths; down, the rows at the window's width now,
+// with a scroll bar across under a grid whose columns cannot all be shown whole there.
 QSize COSOrdersWindow::FitOrdersView()
 {
     const QFont font = m_pGrid[0]->font();
@@ -144,22 +167,32 @@ QSize COSOrdersWindow::FitOrdersView()
     int gridWidth = 0;
     for (int s = 0; s < 2; ++s) {
         QTableWidget* grid = m_pGrid[s];
+        const QHeaderView* header = grid->horizontalHeader();
+        const int headingMargin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const int cellMargin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
         int width = frame;
         for (int c = 0; c < COSOrdersReport::kColumns; ++c) {
+            m_nWant[s][c] = m_nLeast[s][c] = 0;
             if (!IsColumnShown(s + 1, c))
                 continue;
-            int need = ShownWidth(c);
-            if (const QTableWidgetItem* h = grid->horizontalHeaderItem(c))
-                need = kz::TextCellWidth(grid->horizontalHeader()->font(), h->text(), need);
+            int need = ShownWidth(c), least = 0;
+            if (const QTableWidgetItem* h = grid->horizontalHeaderItem(c); h && !header->isHidden()) {
+                need = kz::TextCellWidth(header->font(), h->text(), need);
+                least = ShowsWhole(header->font(), h->text(), headingMargin);
+            }
             for (int r = 0; r < grid->rowCount(); ++r)
-                if (const QTableWidgetItem* item = grid->item(r, c))
+                if (const QTableWidgetItem* item = grid->item(r, c)) {
                     need = kz::TextCellWidth(font, item->text(), need);
-            grid->setColumnWidth(c, need);
+                    least = std::max(least, ShowsWhole(font, item->text(), cellMargin));
+                }
+            m_nWant[s][c] = need;
+            m_nLeast[s][c] = std::min(least, need);
             width += need;
         }
         gridWidth = std::max(gridWidth, width);
-        const int heading = grid->horizontalHeader()->isHidden() ? 0 : grid->horizontalHeader()->sizeHint().height();
-        grid->setFixedHeight(heading + 4 * row + frame);
+        const int heading = header->isHidden() ? 0 : header->sizeHint().height();
+        const bool across = NarrowColumns(s, GridRoom());
+        grid->setFixedHeight(heading + 4 * row + frame + (across ? grid->horizontalScrollBar()->sizeHint().height() : 0));
         // The label and the quantity of the totals line, each at least as wide as its text.
         QTableWidget* total = m_pTotal[s];
         int labelWidth = int((20 + 40 + 50 + 25) * gApp.m_fXFactor) + 120;
@@ -182,6 +215,47 @@ QSize COSOrdersWindow::FitOrdersView()
     const int height = TitleHeight() + m_pHeader->height() + m_pGrid[0]->height() + m_pTotal[0]->height() +
                        2 * layout->verticalSpacing() + 2;
     return {width, height};
+}
+
+// The room inside each order grid's frame at the window's width: the view is as wide as the
+// window and its two columns share what its margins and their spacing leave. Until its frame
+// gives the window a width, any room.
+int COSOrdersWindow::GridRoom() const
+{
+    if (!testAttribute(Qt::WA_Resized))
+        return std::numeric_limits<int>::max() / 2;
+    const auto* layout = static_cast<const QGridLayout*>(m_pOrdersView->layout());
+    const QMargins margins = layout->contentsMargins();
+    const int across = std::max(width(), 700) - margins.left() - margins.right() - layout->horizontalSpacing();
+    return across / 2 - 2 * m_pGrid[0]->frameWidth();
+}
+
+// A grid's columns in `room` pixels: as wide as they want where they fit, else narrowed alike
+// (each gives up its share of what it has beyond what it shows whole), none below what its
+// heading and cells show. True when even that is wider than the room: the grid's scroll bar
+// across then brings the rest into view.
+bool COSOrdersWindow::NarrowColumns(int side, int room)
+{
+    QTableWidget* grid = m_pGrid[side];
+    int want = 0, least = 0;
+    for (int c = 0; c < COSOrdersReport::kColumns; ++c) {
+        want += m_nWant[side][c];
+        least += m_nLeast[side][c];
+    }
+    const double share = want <= room ? 0.0 : want <= least ? 1.0 : std::min(1.0, double(want - room) / double(want - least));
+    for (int c = 0; c < COSOrdersReport::kColumns; ++c)
+        if (m_nWant[side][c] > 0) {
+            const int give = int(std::ceil((m_nWant[side][c] - m_nLeast[side][c]) * share));
+            grid->setColumnWidth(c, std::max(m_nLeast[side][c], m_nWant[side][c] - give));
+        }
+    return least > room;
+}
+
+void COSOrdersWindow::GrowToOrdersView()
+{
+    // Across first: a frame wide enough for the columns needs no room for a scroll bar below them.
+    kz::GrowFrameForView(this, QSize(FitOrdersView().width(), height()));
+    kz::GrowFrameForView(this, FitOrdersView());
 }
 
 int COSOrdersWindow::TitleHeight() const
@@ -271,8 +345,9 @@ void COSOrdersWindow::ShowOrders(bool show)
     SetAndSaveResizeLock(1);
     if (CGStatic* title = GetStatic(kTitleStatic))
         title->show();
-    // The page's texts decide the columns' widths; the frame grows to hold both grids whole.
-    kz::GrowFrameForView(this, FitOrdersView());
+    // The page's texts decide the columns' widths; the frame grows to hold both grids whole, as
+    // far as the work area reaches.
+    GrowToOrdersView();
     const int top = TitleHeight();
     m_pOrdersView->setGeometry(0, top, width(), std::max(height() - top, m_pOrdersView->minimumSizeHint().height()));
 }

@@ -127,6 +127,10 @@ private:
     void CreateOwnFields();
     void BuildOrdersView();
     QSize FitOrdersView();
+    int GridRoom() const;
+    bool NarrowColumns(int side, int room);
+    // The frame grown to the orders view, as far as the frame's work area reaches.
+    void GrowToOrdersView();
     int TitleHeight() const;
     void FillOwnIds();
     const RECORD_DATA* SelectedRow(int* side) const;
@@ -157,6 +161,10 @@ private:
     QTableWidget* m_pGrid[2] = {};
     QTableWidget* m_pTotal[2] = {};
     int m_bGridLines = 0;
+    // Each order grid's columns: the width each wants, and the least that shows its heading and
+    // cells whole (0 for a hidden column).
+    int m_nWant[2][COSOrdersReport::kColumns] = {};
+    int m_nLeast[2][COSOrdersReport::kColumns] = {};
 };
 
 // Registers the window classes and the commands of the inquiries: outstanding orders (F3) and

@@ -98,7 +98,7 @@ void COSOrdersWindow::ToggleColumn(int command)
                 grid->setColumnHidden(c, false);
                 grid->setColumnWidth(c, ShownWidth(c));
             }
-            kz::GrowFrameForView(this, FitOrdersView());
+            GrowToOrdersView();
             return;
         }
 }
@@ -109,7 +109,7 @@ void COSOrdersWindow::ToggleHeaders()
     const bool hide = !m_pGrid[0]->horizontalHeader()->isHidden() || !m_pGrid[1]->horizontalHeader()->isHidden();
     for (QTableWidget* grid : m_pGrid)
         grid->horizontalHeader()->setVisible(!hide);
-    kz::GrowFrameForView(this, FitOrdersView());
+    GrowToOrdersView();
 }
 
 void COSOrdersWindow::ToggleGridLines()

@@ -302,6 +302,12 @@ void COSOrdersWindow::keyPressEvent(QKeyEvent* e)
 }
 bool COSOrdersWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // A grid given another width (the frame's work area changed) shares it out again among its
+    // columns; the new width inside its frame, before the grid lays out its viewport.
+    if (event->type() == QEvent::Resize)
+        for (int s = 0; s < 2; ++s)
+            if (watched == m_pGrid[s])
+                NarrowColumns(s, static_cast<QResizeEvent*>(event)->size().width() - 2 * m_pGrid[s]->frameWidth());
     if (event->type() == QEvent::KeyPress && (watched == m_pGrid[0] || watched == m_pGrid[1]))
         if (const auto* key = static_cast<QKeyEvent*>(event); HandleKey(key->key(), key->modifiers() & Qt::KeypadModifier))
             return true;

@@ -137,6 +137,9 @@ void CPreviousTradesInq::CreateGrids()
     m_pTradesGrid = PtMakeGrid(this, 4, kTradeColumns);
     m_pTradesGrid->setShowGrid(false);
     m_pTradesGrid->horizontalHeader()->setToolTip(QString());
+    // The headings keep the weight their columns are fitted to: the style draws the headings of a
+    // selected row's columns bold, and at 1024 pixels "Order Type" no longer fitted its column.
+    m_pTradesGrid->horizontalHeader()->setHighlightSections(false);
     m_pTotalsGrid = PtMakeGrid(this, 1, 8);
     m_pTotalsGrid->horizontalHeader()->hide();
     for (QTableWidget* g : {m_pSecurityGrid, m_pTradesGrid, m_pTotalsGrid})

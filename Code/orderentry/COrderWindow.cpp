@@ -120,6 +120,18 @@ int Edge(float a, float b, float x)
     return static_cast<int>(v);
 }
 
+// The width a field needs to show its text and each word of its list whole: the text's advance,
+// the field's text margins and the line edit's own two pixels a side.
+int ListWordsWidth(const CGEdit* e)
+{
+    const QFontMetrics fm(e->font());
+    int widest = fm.horizontalAdvance(e->text());
+    for (const QString& word : e->CompletionList())
+        widest = std::max(widest, fm.horizontalAdvance(word));
+    const QMargins m = e->textMargins();
+    return widest + m.left() + m.right() + 2 * 2 + 1;
+}
+
 QRect RowRect(int left, int right, int row)
 {
     const int top = row == 1 ? 5 : row == 2 ? 23 : 46;
@@ -232,7 +244,16 @@ void COrderWindow::PlaceForm()
         return;
     for (const QuickPlace& q : kQuickPlaces) {
         const int left = Edge(q.la, q.lb, x);
-        const int right = Edge(q.ra, q.rb, x);
+        int right = Edge(q.ra, q.rb, x);
+        // A list field at least as wide as the widest word it offers, into the room before the
+        // next control of its row: at 1024 pixels the book field's 20 units cut its "ALL".
+        if (CGEdit* e = Edit(q.field); e && left + ListWordsWidth(e) > right) {
+            int next = width();
+            for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (w != e && !w->isHidden() && w->geometry().left() >= right && w->geometry().top() <= 35 && w->geometry().bottom() >= 23)
+                    next = std::min(next, w->geometry().left() - 2);
+            right = std::max(right, std::min(left + ListWordsWidth(e), next));
+        }
         place(Edit(q.field), QRect(QPoint(left, 23), QPoint(right - 1, 35)));
     }
 }

@@ -301,6 +301,10 @@ bool Desk::Build()
         error = e;
         return false;
     }
+    // The dealer's own time-out of none: a run lasts longer than the exchange's idle period, and
+    // the lock's sign-off box would hold the GUI thread in the middle of a trial.
+    for (int m = 0; m < 2; ++m)
+        gApp.m_MarketSession[m].m_nAutoLockPeriod = 0;
     if (!OpenWindows())
         return false;
     BookPlan plan;

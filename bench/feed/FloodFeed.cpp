@@ -337,7 +337,10 @@ void FloodRounds::Prepare(double wanted, std::size_t capBytes)
         }
         const std::size_t from = m_rounds.size();
         std::size_t batch = 0;
-        while (double(held) < wanted && batch < 16384) {
+        // A batch stays within the room left, by what a datagram has taken so far.
+        const double perDatagram = datagrams ? double(bytes) / double(datagrams) + double(sizeof(Datagram)) : 1024.0;
+        const double room = std::max(1.0, (double(cap) - double(roundBytes)) / perDatagram);
+        while (double(held) < wanted && batch < 16384 && (batch == 0 || double(batch) < room)) {
             m_rounds.push_back(BuildRound(packed));
             held += m_rounds.back().datagrams.size();
             batch += m_rounds.back().datagrams.size();
@@ -547,6 +550,9 @@ PlainReceiver::PlainReceiver(const std::string& group, const std::string& iface,
     }
     m_trades.Resize(m_slots.Size());
     m_indexValues.Resize(m_indexNames.size());
+    // One sink a market, made once: the terminal's unpacking calls it for every message.
+    m_sinks[0] = [this](uint8_t* message, int length) { Keep(message, length, 0); };
+    m_sinks[1] = [this](uint8_t* message, int length) { Keep(message, length, 1); };
     // As the terminal's socket is made (CUDP::Open): the wildcard address, the group joined on
     // the interface, the same receive buffer.
     const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -617,17 +623,30 @@ void PlainReceiver::ForgetEvents()
     m_indexValues.Resize(m_indexNames.size());
 }
 
+std::size_t PlainReceiver::TakeDatagram(uint8_t* datagram, int length)
+{
+    if (length <= 0)
+        return 0;
+    for (std::size_t m = 0; m < m_streamIds.size() && m < 2; ++m)
+        if (datagram[0] == m_streamIds[m])
+            return broadcast::UnpackBroadcastBuffer(datagram, length, m_sinks[m]).status != broadcast::UnpackStatus::Complete ? 1 : 0;
+    return 0;
+}
+
+void PlainReceiver::Take(const Bytes& datagram)
+{
+    Bytes copy = datagram; // unpacked in place
+    std::lock_guard lock(m_lock);
+    m_refused.fetch_add(TakeDatagram(copy.data(), int(copy.size())), std::memory_order_release);
+    m_datagrams.fetch_add(1, std::memory_order_release);
+}
+
 void PlainReceiver::Run()
 {
     constexpr int kAtOnce = CUDP::kDatagramsAtOnce;
     std::vector<uint8_t> buffers(std::size_t(kAtOnce) * kMaxDatagram);
     mmsghdr headers[kAtOnce];
     iovec parts[kAtOnce];
-    // One sink a market, made once: the terminal's unpacking calls it for every message.
-    const broadcast::MessageSink sinks[2] = {
-        [this](uint8_t* message, int length) { Keep(message, length, 0); },
-        [this](uint8_t* message, int length) { Keep(message, length, 1); },
-    };
     while (!m_stop.load(std::memory_order_relaxed)) {
         for (int i = 0; i < kAtOnce; ++i) {
             parts[i].iov_base = &buffers[std::size_t(i) * kMaxDatagram];
@@ -641,18 +660,10 @@ void PlainReceiver::Run()
         if (n <= 0)
             continue;
         std::size_t refused = 0;
-        std::lock_guard lock(m_lock);
-        for (int i = 0; i < n; ++i) {
-            uint8_t* datagram = &buffers[std::size_t(i) * kMaxDatagram];
-            const int length = int(headers[i].msg_len);
-            if (length <= 0)
-                continue;
-            for (std::size_t m = 0; m < m_streamIds.size() && m < 2; ++m)
-                if (datagram[0] == m_streamIds[m]) {
-                    if (broadcast::UnpackBroadcastBuffer(datagram, length, sinks[m]).status != broadcast::UnpackStatus::Complete)
-                        ++refused;
-                    break;
-                }
+        {
+            std::lock_guard lock(m_lock);
+            for (int i = 0; i < n; ++i)
+                refused += TakeDatagram(&buffers[std::size_t(i) * kMaxDatagram], int(headers[i].msg_len));
         }
         if (refused)
             m_refused.fetch_add(refused, std::memory_order_release);

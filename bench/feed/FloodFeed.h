@@ -26,6 +26,7 @@
 #include "localdb/ldb_records.h"
 
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -278,6 +279,8 @@ public:
     TradeDigest IndexValues() const;
     // Before a trial: the trades and index values kept so far are forgotten.
     void ForgetEvents();
+    // Takes one datagram as if it had been read from the socket (the bench's own tests).
+    void Take(const Bytes& datagram);
 
 private:
     struct Kept {
@@ -291,11 +294,15 @@ private:
     }
     const ldb_market_info* Find(const Kept (&kept)[2], const BookId& id) const;
     void Run();
+    // Expands and unpacks one datagram, keeping what it carries (m_lock held); 1 when the
+    // unpacking refused it.
+    std::size_t TakeDatagram(uint8_t* datagram, int length);
     void Keep(const uint8_t* message, int length, int market);
 
     int m_socket = -1;
     uint16_t m_port = 0;
     std::vector<uint8_t> m_streamIds;
+    std::function<void(uint8_t*, int)> m_sinks[2];
     const TokenSlots& m_slots;
     Kept m_fromDepth[2], m_fromBest[2];
     std::vector<std::string> m_indexNames;

@@ -7,7 +7,9 @@
 // code, the same number a call, and keeps each security's latest figures in plain structs).
 //  - BM_HeldRate: the highest rate (datagrams a second) the yardstick and the terminal each hold
 //    in three full trials after a warm-up, with nothing lost (FloodTrial.h), found by the same
-//    rule (HeldRate.h), their trials taking turns so that both see the same load; their ratio;
+//    rule (HeldRate.h), their trials taking turns so that both see the same load; their ratio,
+//    and the processor-time ratio (the yardstick's thread's processor time a datagram at its held
+//    rate over all the terminal's threads' at its held rate);
 //    during a held trial of the terminal, each of its threads' share of its processor time and
 //    the broadcast worker's time by stage; for every full trial it did not hold, the queues at
 //    their back-pressure mark.

@@ -12,7 +12,8 @@
 //  - the yardstick: the same security records inserted by plain SQLite into a table of the
 //    same layout (image and key columns, the same indexes) in one transaction.
 // The whole update and its yardstick run at 1,000, 10,000, 50,000 and 100,000 securities; the
-// whole update's counter x_plain is its time over the yardstick's of the same size.
+// whole update's counter x_plain is its time over the yardstick's, taken beside each of its rounds
+// (three runs just before and three just after; the median of the rounds' ratios).
 //  - the logon window's update: the same stream received by the real logon window (CLogon), whose
 //    reply handling hands each reply to its own conversation and checks the security table with
 //    the session's real check, then the symbol lists refilled once as at the logon's end; once
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -208,13 +210,6 @@ void SetSecurities(Terminal& t, int n)
     });
 }
 
-// The yardstick's time per round by size, for the ratio of the whole update to it.
-std::map<int64_t, double>& PlainSeconds()
-{
-    static std::map<int64_t, double> seconds;
-    return seconds;
-}
-
 using Clock = std::chrono::steady_clock;
 
 std::vector<ldb_security_info> SecurityRecords(const Terminal& t);
@@ -283,6 +278,131 @@ std::vector<ldb_security_info> SecurityRecords(const Terminal& t)
     return records;
 }
 
+// The yardstick: the same records inserted by plain SQLite, in one transaction, into a table the
+// record store made (so the same columns and indexes), emptied before every round.
+class PlainInserts
+{
+public:
+    PlainInserts(Terminal& t, std::vector<ldb_security_info> records) : m_records(std::move(records))
+    {
+        const std::string path = t.folder + "/plain/plain.db";
+        {
+            kz::recordstore::Task task;
+            task.Open(path, &ldb::CommonSchema());
+        }
+        m_rec = ldb::CommonSchema().record(ldb::LDB_SECURITY);
+        sqlite3_open(path.c_str(), &m_db);
+        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        std::string cols = "img", vals = "?";
+        for (const auto& k : m_rec->keys) {
+            cols += ",k" + std::to_string(k.field);
+            vals += ",?";
+        }
+        m_table = "r" + std::to_string(ldb::LDB_SECURITY);
+        sqlite3_prepare_v2(m_db, ("INSERT INTO " + m_table + "(" + cols + ") VALUES(" + vals + ")").c_str(), -1, &m_insert,
+                           nullptr);
+    }
+    ~PlainInserts()
+    {
+        sqlite3_finalize(m_insert);
+        sqlite3_close(m_db);
+    }
+    PlainInserts(const PlainInserts&) = delete;
+    PlainInserts& operator=(const PlainInserts&) = delete;
+
+    // Empties the table (not timed), then one transaction of every insert; its seconds, -1 when an
+    // insert was refused.
+    double Once()
+    {
+        sqlite3_exec(m_db, ("DELETE FROM " + m_table).c_str(), nullptr, nullptr, nullptr);
+        const auto start = Clock::now();
+        bool refused = false;
+        sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const auto& r : m_records) {
+            m_keys.clear();
+            sqlite3_bind_blob(m_insert, 1, &r, int(sizeof r), SQLITE_STATIC);
+            int i = 2;
+            for (const auto& k : m_rec->keys) {
+                m_keys.push_back(kz::recordstore::EncodeKeyFromRecord(k, &r, sizeof r));
+                sqlite3_bind_blob(m_insert, i++, m_keys.back().data(), int(m_keys.back().size()), SQLITE_STATIC);
+            }
+            refused = refused || sqlite3_step(m_insert) != SQLITE_DONE;
+            sqlite3_reset(m_insert);
+        }
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return refused ? -1 : seconds;
+    }
+
+private:
+    std::vector<ldb_security_info> m_records;
+    const kz::recordstore::RecordDef* m_rec = nullptr;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_insert = nullptr;
+    std::string m_table;
+    std::vector<std::string> m_keys;
+};
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t h = v.size() / 2;
+    return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
+}
+
+// The ratio of a measured path to the yardstick taken beside each of its rounds: the yardstick
+// runs kAround times just before a round and kAround times just after it (neither timed with the
+// round), the round's ratio is its time over the median of those runs, and the ratio reported is
+// the median of the rounds' ratios. A change of the machine's load between the yardstick's runs
+// and the path's thus moves both.
+class InterleavedYardstick
+{
+public:
+    static constexpr int kAround = 3;
+    explicit InterleavedYardstick(Terminal& t) : m_plain(t, SecurityRecords(t)) {}
+    // Before a round: the yardstick's runs (call with the timing paused).
+    bool Before() { return Runs(m_before); }
+    // After a round of `seconds`: the yardstick's runs, and the round's ratio.
+    bool After(double seconds)
+    {
+        std::vector<double> around = m_before;
+        if (!Runs(around))
+            return false;
+        const double plain = Median(around);
+        m_all.insert(m_all.end(), around.begin(), around.end());
+        if (plain > 0)
+            m_ratios.push_back(seconds / plain);
+        m_before.clear();
+        return true;
+    }
+    void Report(benchmark::State& state) const
+    {
+        if (m_ratios.empty())
+            return;
+        state.counters["x_plain"] = Median(m_ratios);
+        state.counters["x_plain_low"] = *std::min_element(m_ratios.begin(), m_ratios.end());
+        state.counters["x_plain_high"] = *std::max_element(m_ratios.begin(), m_ratios.end());
+        state.counters["plain_ms"] = 1000.0 * Median(m_all);
+        state.counters["plain_runs"] = double(m_all.size());
+    }
+
+private:
+    bool Runs(std::vector<double>& into)
+    {
+        for (int i = 0; i < kAround; ++i) {
+            const double s = m_plain.Once();
+            if (s < 0)
+                return false;
+            into.push_back(s);
+        }
+        return true;
+    }
+    PlainInserts m_plain;
+    std::vector<double> m_before, m_all, m_ratios;
+};
+
 // The whole local-database update of the logon: the request posted, the host's stream read,
 // routed and carried out by the conversation, until the end of the stream has been handled
 // (its records are committed by then).
@@ -291,7 +411,6 @@ void BM_LocalDbUpdateSocketToLastCommit(benchmark::State& state)
     Terminal& t = *g_terminal;
     const int n = int(state.range(0));
     SetSecurities(t, n);
-    double seconds = 0;
     gApp.RemoveRegisteredWindow(1, t.logon.get());
     gApp.RegisterWindow(1, t.logonWindow.get());
     testhost::logon::LdbUpdateRequest request; // from the beginning: every record
@@ -304,8 +423,13 @@ void BM_LocalDbUpdateSocketToLastCommit(benchmark::State& state)
     for (const auto& [number, type] : ldb::CommonSchema().dataFiles)
         if (type == ldb::LDB_SECURITY)
             file = number;
+    InterleavedYardstick yardstick(t);
     for (auto _ : state) {
         state.PauseTiming();
+        if (!yardstick.Before()) {
+            state.SkipWithError("the yardstick's insert was refused");
+            break;
+        }
         // A first logon: the securities are inserted, as the yardstick inserts them.
         {
             kz::recordstore::Task task;
@@ -326,7 +450,14 @@ void BM_LocalDbUpdateSocketToLastCommit(benchmark::State& state)
             state.SkipWithError("the update stream did not end");
             break;
         }
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        const double round = std::chrono::duration<double>(Clock::now() - start).count();
+        state.PauseTiming();
+        kz::PumpUntil([] { return false; }, 300); // the conversation's next step, before the yardstick
+        if (!yardstick.After(round)) {
+            state.SkipWithError("the yardstick's insert was refused");
+            break;
+        }
+        state.ResumeTiming();
     }
     kz::PumpUntil([] { return false; }, 300); // the conversation's next step, after the measure
     kz::SetPostQueueLimit(limit);
@@ -335,9 +466,7 @@ void BM_LocalDbUpdateSocketToLastCommit(benchmark::State& state)
         state.SkipWithError("the last security is not stored");
     gApp.RemoveRegisteredWindow(1, t.logonWindow.get());
     gApp.RegisterWindow(1, t.logon.get());
-    const auto plain = PlainSeconds().find(n);
-    if (plain != PlainSeconds().end() && plain->second > 0 && state.iterations() > 0)
-        state.counters["x_plain"] = seconds / double(state.iterations()) / plain->second;
+    yardstick.Report(state);
     state.SetItemsProcessed(state.iterations() * n);
     SetSecurities(t, kSecurities);
 }
@@ -363,71 +492,45 @@ void BM_SecurityRecordsStoredInGroups(benchmark::State& state)
 }
 BENCHMARK(BM_SecurityRecordsStoredInGroups)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The yardstick: the same records inserted by plain SQLite, in one transaction, into a table the
-// record store made (so the same columns and indexes), emptied before every round.
+// The yardstick alone, at each size.
 void BM_PlainSqliteInsertsOneTransaction(benchmark::State& state)
 {
     Terminal& t = *g_terminal;
     SetSecurities(t, int(state.range(0)));
-    const std::vector<ldb_security_info> records = SecurityRecords(t);
     double seconds = 0;
-    const std::string path = t.folder + "/plain/plain.db";
     {
-        kz::recordstore::Task task;
-        task.Open(path, &ldb::CommonSchema());
-    }
-    const kz::recordstore::RecordDef* rec = ldb::CommonSchema().record(ldb::LDB_SECURITY);
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    std::string cols = "img", vals = "?";
-    for (const auto& k : rec->keys) {
-        cols += ",k" + std::to_string(k.field);
-        vals += ",?";
-    }
-    const std::string table = "r" + std::to_string(ldb::LDB_SECURITY);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, ("INSERT INTO " + table + "(" + cols + ") VALUES(" + vals + ")").c_str(), -1, &insert,
-                       nullptr);
-    std::vector<std::string> keys;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sqlite3_exec(db, ("DELETE FROM " + table).c_str(), nullptr, nullptr, nullptr);
-        state.ResumeTiming();
-        const auto start = Clock::now();
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        for (const auto& r : records) {
-            keys.clear();
-            sqlite3_bind_blob(insert, 1, &r, int(sizeof r), SQLITE_STATIC);
-            int i = 2;
-            for (const auto& k : rec->keys) {
-                keys.push_back(kz::recordstore::EncodeKeyFromRecord(k, &r, sizeof r));
-                sqlite3_bind_blob(insert, i++, keys.back().data(), int(keys.back().size()), SQLITE_STATIC);
-            }
-            if (sqlite3_step(insert) != SQLITE_DONE)
+        PlainInserts plain(t, SecurityRecords(t));
+        for (auto _ : state) {
+            // The transaction alone: the table's emptying before it is not timed.
+            const double s = plain.Once();
+            if (s < 0)
                 state.SkipWithError("insert refused");
-            sqlite3_reset(insert);
+            state.SetIterationTime(std::max(s, 0.0));
+            seconds += s;
         }
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetItemsProcessed(state.iterations() * int64_t(SecurityRecords(t).size()));
     }
-    sqlite3_finalize(insert);
-    sqlite3_close(db);
-    PlainSeconds()[state.range(0)] = seconds / double(state.iterations());
-    state.SetItemsProcessed(state.iterations() * int64_t(records.size()));
+    if (state.iterations() > 0)
+        state.counters["plain_ms"] = 1000.0 * seconds / double(state.iterations());
     SetSecurities(t, kSecurities);
 }
 
-// By size: the yardstick first at every size, then the whole update, which gives its ratio to
-// the yardstick of its size (x_plain).
-void Sizes(benchmark::internal::Benchmark* b)
+// By size: the yardstick alone at every size (its time, for the record), then the whole update,
+// whose ratio (x_plain) is to the yardstick taken beside each of its rounds.
+void PlainSizes(benchmark::internal::Benchmark* b)
 {
     for (int n : {1000, 10000, kSecurities, 100000})
         b->Arg(n);
-    b->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+    b->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
-BENCHMARK(BM_PlainSqliteInsertsOneTransaction)->Apply(Sizes);
-BENCHMARK(BM_LocalDbUpdateSocketToLastCommit)->Apply(Sizes);
+BENCHMARK(BM_PlainSqliteInsertsOneTransaction)->Apply(PlainSizes);
+// More rounds where a round is short: each round's ratio has its own yardstick, and the median
+// of more of them moves less with a moment's load.
+int RoundsAt(int n) { return n <= 1000 ? 9 : n <= 10000 ? 5 : 3; }
+BENCHMARK(BM_LocalDbUpdateSocketToLastCommit)->Arg(1000)->Iterations(RoundsAt(1000))->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalDbUpdateSocketToLastCommit)->Arg(10000)->Iterations(RoundsAt(10000))->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalDbUpdateSocketToLastCommit)->Arg(kSecurities)->Iterations(RoundsAt(kSecurities))->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalDbUpdateSocketToLastCommit)->Arg(100000)->Iterations(RoundsAt(100000))->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The logon window itself, as the factory makes it, noting the ends of the update stream it has
 // handled.
@@ -538,10 +641,14 @@ void LogonWindowUpdate(benchmark::State& state, bool stored)
         state.SkipWithError("the update before the measure did not end");
         return;
     }
-    double seconds = 0;
+    InterleavedYardstick yardstick(t);
     for (auto _ : state) {
         state.PauseTiming();
         kz::PumpUntil([] { return false; }, 300); // the conversation's next step, after the last round
+        if (!yardstick.Before()) {
+            state.SkipWithError("the yardstick's insert was refused");
+            break;
+        }
         if (!stored)
             emptyTable();
         window.view->ResetForm(); // a new logon
@@ -554,19 +661,24 @@ void LogonWindowUpdate(benchmark::State& state, bool stored)
             state.SkipWithError(why.c_str());
             break;
         }
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        const double round = std::chrono::duration<double>(Clock::now() - start).count();
         if (boxes.texts().size() != (stored ? 0u : 1u)) {
             state.SkipWithError("the check answered other than the table holds");
             break;
         }
+        state.PauseTiming();
+        kz::PumpUntil([] { return false; }, 300); // the conversation's next step, before the yardstick
+        if (!yardstick.After(round)) {
+            state.SkipWithError("the yardstick's insert was refused");
+            break;
+        }
+        state.ResumeTiming();
     }
     kz::PumpUntil([] { return false; }, 300);
     kz::SetPostQueueLimit(limit);
     if (!gApp.m_pSymbolList || gApp.m_pSymbolList->count() == 0)
         state.SkipWithError("the symbol lists are empty after the logon");
-    const auto plain = PlainSeconds().find(n);
-    if (plain != PlainSeconds().end() && plain->second > 0 && state.iterations() > 0)
-        state.counters["x_plain"] = seconds / double(state.iterations()) / plain->second;
+    yardstick.Report(state);
     state.SetItemsProcessed(state.iterations() * n);
     SetSecurities(t, kSecurities);
 }
@@ -579,14 +691,12 @@ void BM_LogonWindowUpdateSecuritiesStored(benchmark::State& state)
 {
     LogonWindowUpdate(state, true);
 }
-void WindowSizes(benchmark::internal::Benchmark* b)
-{
-    for (int n : {1000, 10000, kSecurities})
-        b->Arg(n);
-    b->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-}
-BENCHMARK(BM_LogonWindowUpdateFirstLogon)->Apply(WindowSizes);
-BENCHMARK(BM_LogonWindowUpdateSecuritiesStored)->Apply(WindowSizes);
+BENCHMARK(BM_LogonWindowUpdateFirstLogon)->Arg(1000)->Iterations(RoundsAt(1000))->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogonWindowUpdateFirstLogon)->Arg(10000)->Iterations(RoundsAt(10000))->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogonWindowUpdateFirstLogon)->Arg(kSecurities)->Iterations(RoundsAt(kSecurities))->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogonWindowUpdateSecuritiesStored)->Arg(1000)->Iterations(RoundsAt(1000))->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogonWindowUpdateSecuritiesStored)->Arg(10000)->Iterations(RoundsAt(10000))->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogonWindowUpdateSecuritiesStored)->Arg(kSecurities)->Iterations(RoundsAt(kSecurities))->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // One terminal for the whole run.
 const bool g_registered = kzbench::ForTheRun(g_terminal);

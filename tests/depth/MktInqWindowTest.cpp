@@ -7,6 +7,7 @@
 #include "session/CUtility.h"
 #include "support/FakeServices.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace kztest {
@@ -67,7 +68,9 @@ TEST_F(MktInqWindowTest, ALendingReplyThenACapitalReplyReuseOneWindowWithTheirOw
     EXPECT_EQ(Cell(2, 8), QStringLiteral("Settlement Date"));
     EXPECT_EQ(Cell(5, 2), QStringLiteral("Lft. High"));
     EXPECT_EQ(Cell(5, 3), QStringLiteral("50.00"));
-    EXPECT_EQ(Window()->Grid()->GetColumnWidth(8), int(70 * gApp.m_fXFactor));
+    // The lending layout's width for the column, or what its label needs where that is more.
+    EXPECT_EQ(Window()->Grid()->GetColumnWidth(8),
+              std::max(int(70 * gApp.m_fXFactor), Window()->Grid()->CellFitWidth(8, QStringLiteral("Settlement Date"))));
     ASSERT_EQ(Give(0, Figures(11), MktRow(11, "ALPHA")), 1);
     EXPECT_EQ(Cell(2, 8), QString());
     EXPECT_EQ(Cell(2, 9), QString());
@@ -90,6 +93,34 @@ TEST_F(MktInqWindowTest, ALendingReplyThenACapitalReplyReuseOneWindowWithTheirOw
     EXPECT_EQ(Window()->Grid()->GetCellHighlightBk(4, 7), Window()->Grid()->GetCellHighlightBk(4, 6));
     EXPECT_EQ(Window()->Grid()->GetCellHighlightText(4, 7), Window()->Colours().clrValueText);
     EXPECT_EQ(Window()->Grid()->GetCellHighlightText(4, 6), Window()->Colours().clrLabelText);
+}
+
+// On a 1024-pixel screen the layout's widths come to more than the grid: every label and value
+// still shows whole, and the columns together lie inside the grid.
+TEST_F(MktInqWindowTest, EveryCellShowsWholeInsideTheGridOnASmallScreen)
+{
+    // A 1024-pixel screen's factor (the session's: the next test finds it as it was).
+    struct Factor {
+        float saved = gApp.m_fXFactor;
+        Factor() { gApp.m_fXFactor = 1024.0f / 800.0f; }
+        ~Factor() { gApp.m_fXFactor = saved; }
+    } factor;
+    CGridCtrl* grid = Window()->Grid();
+    grid->resize(int(780 * gApp.m_fXFactor), 150);
+    for (int market : {1, 0}) {
+        SCOPED_TRACE(market == 1 ? "lending" : "capital market");
+        ASSERT_EQ(market == 1 ? Give(1, Figures(150001), MktRow(150001, "BOND1", "SL")) : Give(0, Figures(11), MktRow(11, "ALPHA")), 1);
+        int total = 0;
+        for (int c = 0; c < CMktInq::kCols; ++c) {
+            total += grid->GetColumnWidth(c) + ((grid->GetOptions() & GC_VERTLINES) ? grid->GetVertLineWidth() : 0);
+            for (int r = 0; r < CMktInq::kRows; ++r) {
+                if (const QString text = Cell(r, c); !text.trimmed().isEmpty()) {
+                    EXPECT_GE(grid->GetColumnWidth(c), grid->CellFitWidth(c, text)) << "row " << r << " \"" << text.toStdString() << "\"";
+                }
+            }
+        }
+        EXPECT_LE(total, grid->contentsRect().width());
+    }
 }
 
 TEST_F(MktInqWindowTest, AReplyForAnotherTokenIsNeitherShownNorStored)

@@ -2,6 +2,7 @@
 // the first page with its totals, paging, and the order actions on the selected row.
 #include "LendingDealerFixture.h"
 #include "OutstandingOrdersFixture.h"
+#include "PageRowsInView.h"
 
 #include "core/ByteWriter.h"
 #include "core/CommandIds.h"
@@ -20,6 +21,8 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTextStream>
 
@@ -425,6 +428,66 @@ TEST(OutstandingOrdersColumns, CommandsSkipSixtyTwoAndSeventyOne)
     }
     EXPECT_EQ(COSOrdersWindow::MapColumnToCommand(COSOrdersWindow::HeaderGridId, 0), -1);
     EXPECT_EQ(COSOrdersWindow::GetColumnName(7), QString());
+}
+
+// At any width of the window both grids show every column's heading and cells whole: the
+// columns take the widths the layout gives them where the window has room, narrow alike where it
+// has less (none below its heading and cells), and where even that is too wide the grid scrolls
+// across, its scroll bar below the page's four rows, which stay in view.
+TEST_F(OutstandingOrdersWindowTest, EveryColumnShowsItsTextWholeOrScrollsAcrossAtAnyWidth)
+{
+    struct Case {
+        int width;
+        bool layoutWidths; // the columns at least as wide as the layout's numbers
+        bool scrolls;      // the grids scroll across
+    };
+    // A 1024-pixel screen's factor (the session's: the next test finds it as it was).
+    struct Factor {
+        float saved = gApp.m_fXFactor;
+        Factor() { gApp.m_fXFactor = 1024.0f / 800.0f; }
+        ~Factor() { gApp.m_fXFactor = saved; }
+    } factor;
+    // The layout's widths (the order number's in pixels).
+    const int layout[] = {20, 40, 50, 50, 120, 50, 60, 25};
+    const Case cases[] = {{1588, true, false}, {1012, false, false}, {700, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("window " + std::to_string(c.width) + " wide");
+        window.resize(c.width, 300);
+        window.show();
+        window.OpenFor(criteria);
+        ASSERT_TRUE(window.IsShowingOrders()) << window.StatusText().toStdString();
+        kztest::PumpAll();
+        for (int s = 0; s < 2; ++s) {
+            QTableWidget* grid = window.Grid(s);
+            const QHeaderView* header = grid->horizontalHeader();
+            const QFontMetrics hfm(header->font()), fm(grid->font());
+            const int headingMargin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            const int cellMargin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+            int total = 0;
+            for (int col = 0; col < grid->columnCount(); ++col) {
+                const int width = grid->columnWidth(col);
+                total += width;
+                const QString heading = grid->horizontalHeaderItem(col)->text();
+                EXPECT_GE(width, hfm.horizontalAdvance(heading) + 2 * headingMargin) << "side " << s << " \"" << heading.toStdString() << "\"";
+                for (int r = 0; r < grid->rowCount(); ++r) {
+                    if (const QTableWidgetItem* item = grid->item(r, col)) {
+                        EXPECT_GE(width, fm.horizontalAdvance(item->text().trimmed()) + 2 * cellMargin)
+                            << "side " << s << " row " << r << " \"" << item->text().toStdString() << "\"";
+                    }
+                }
+                if (c.layoutWidths) {
+                    EXPECT_GE(width, col == 4 ? layout[col] : int(layout[col] * gApp.m_fXFactor)) << "side " << s << " column " << col;
+                }
+            }
+            EXPECT_EQ(grid->horizontalScrollBar()->isVisible(), c.scrolls) << "side " << s << ": columns " << total << " in "
+                                                                           << grid->viewport()->width();
+            if (!c.scrolls) {
+                EXPECT_LE(total, grid->viewport()->width()) << "side " << s;
+            }
+            EXPECT_EQ(kztest::RowsOutOfView(grid), "") << "side " << s;
+        }
+        window.hide();
+    }
 }
 
 // The totals and the header are grids of their own: "Total Buy" and its quantity in two cells.

@@ -126,6 +126,33 @@ TEST_F(OrderWindowTest, EveryFieldLiesInsideTheStripInOrderInBothLayouts)
     EXPECT_EQ(Edit(COrderWindow::fAction)->x(), int(687 * 2.0f + 75));
 }
 
+// On a 1024-pixel screen the quick cancellation's book field, 20 units wide, still shows "ALL"
+// and every other word of its list whole, and stays clear of the field after it.
+TEST_F(OrderWindowTest, TheQuickCancellationsBookFieldShowsItsWordsWholeOnASmallScreen)
+{
+    struct Factor {
+        float saved = gApp.m_fXFactor;
+        Factor() { gApp.m_fXFactor = 1024.0f / 800.0f; }
+        ~Factor() { gApp.m_fXFactor = saved; }
+    } factor;
+    ORDER_INIT_DATA quick = Entry();
+    quick.nMode = 6;
+    Open(quick);
+    window->resize(1012, 70);
+    CGEdit* book = Edit(COrderWindow::fBook);
+    ASSERT_TRUE(window->IsFieldVisible(COrderWindow::fBook));
+    EXPECT_EQ(book->text(), QStringLiteral("ALL"));
+    const QFontMetrics fm(book->font());
+    const int room = book->width() - book->textMargins().left() - book->textMargins().right() - 2 * 2;
+    QStringList words = book->CompletionList();
+    words << book->text();
+    for (const QString& word : words)
+        EXPECT_GE(room, fm.horizontalAdvance(word)) << word.toStdString();
+    for (int f = 0; f < COrderWindow::kFieldCount; ++f)
+        if (f != COrderWindow::fBook && window->IsFieldVisible(f) && Edit(f)->x() > book->x())
+            EXPECT_FALSE(Edit(f)->geometry().intersects(book->geometry())) << "field " << f;
+}
+
 TEST_F(OrderWindowTest, EntryOpensFilledWithTheSidesOwnActionsAndTheEntryStatus)
 {
     Open(Entry(2));

@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -540,6 +541,20 @@ private:
         return false;
     }
 
+    // The font a heading is drawn in: the header's, bold while a header of clickable sections
+    // highlights those of a selection that reaches the heading's column (the style draws those
+    // headings bold).
+    static QFont HeadingFont(const QHeaderView* header, int section)
+    {
+        QFont font = header->font();
+        if (const QItemSelectionModel* selection = header->selectionModel(); selection && header->highlightSections() && header->sectionsClickable()) {
+            const bool on = header->orientation() == Qt::Horizontal ? selection->columnIntersectsSelection(section, header->rootIndex())
+                                                                    : selection->rowIntersectsSelection(section, header->rootIndex());
+            font.setBold(font.bold() || on);
+        }
+        return font;
+    }
+
     // A grid's cell rectangle at row position `pos` and column position `cpos` in its viewport,
     // whether or not it is scrolled into view (the grid itself gives only the cells in view).
     static QRect GridCellRect(const CGridCtrl* grid, int pos, int cpos)
@@ -572,7 +587,6 @@ private:
             contentWidth += std::max(0, grid->GetColumnWidth(c));
         TakeScrolling(grid, contentWidth, shown);
         if (QHeaderView* header = grid->GetHeaderCtrl(); header && header->isVisible()) {
-            const QFontMetrics hfm(header->font());
             const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             const QPoint at = header->mapTo(grid->viewport(), QPoint(0, 0));
             const QRect headings(shown.left(), at.y(), shown.width(), header->height());
@@ -581,7 +595,8 @@ private:
                 if (size <= 0 || header->isSectionHidden(c))
                     continue;
                 const QRect section(at.x() + header->sectionViewportPosition(c), at.y(), size, header->height());
-                ReadCell(grid, grid->GetColumnHeading(c), hfm, section, headings, vp, margin, margin, QStringLiteral("heading %1").arg(c));
+                ReadCell(grid, grid->GetColumnHeading(c), QFontMetrics(HeadingFont(header, c)), section, headings, vp, margin, margin,
+                         QStringLiteral("heading %1").arg(c));
             }
         }
         const std::vector<int>& rows = grid->GetRowOrderArray();
@@ -632,7 +647,6 @@ private:
         const QRect view = ShownView(list);
         TakeScrolling(list, header ? header->length() : view.width(), view);
         if (header && header->isVisible()) {
-            const QFontMetrics hfm(header->font());
             const int hm = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             // The headings in the list's coordinates, across as far as its viewport shows.
             const QPoint at = header->mapTo(list, QPoint(0, 0));
@@ -641,7 +655,8 @@ private:
                 if (header->isSectionHidden(c) || header->sectionSize(c) <= 0)
                     continue;
                 const QRect section(at.x() + header->sectionViewportPosition(c), at.y(), header->sectionSize(c), header->height());
-                ReadCell(list, model->headerData(c, Qt::Horizontal).toString(), hfm, section, headings, QPoint(0, 0), hm, hm,
+                ReadCell(list, model->headerData(c, Qt::Horizontal).toString(), QFontMetrics(HeadingFont(header, c)), section, headings,
+                         QPoint(0, 0), hm, hm,
                          QStringLiteral("heading %1").arg(c));
             }
         }

@@ -14,6 +14,7 @@
 // in docs/windows/ is made so).
 #include "FitCheck.h"
 #include "LendingOrderSteps.h"
+#include "LendingTickerSteps.h"
 #include "MarketWatchSteps.h"
 #include "StoryWorld.h"
 
@@ -37,6 +38,7 @@
 #include "shell/CMDIChild.h"
 #include "shell/CMDIChildView.h"
 #include "shell/resources/Accelerators.h"
+#include "tickers/CZORATicker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -340,6 +342,16 @@ protected:
                 WaitUntilDrawn({details()->GetParentFrame()}, HostRequests(), since);
                 Look(details()->GetParentFrame(), command + QStringLiteral(" details"));
             }
+        } else if (auto* ticker = dynamic_cast<CZORATicker*>(inner)) {
+            // A shown ticker takes only the trades that come after it is shown: it is read once
+            // the demo's lending trades fill its strip.
+            const long long since = m_pPaints->Serial();
+            EXPECT_TRUE(ScriptedUser::WaitUntil([ticker] { return ShowsLendingTrades(*ticker); }, kStepMs))
+                << "the lending ticker showed no trades of the demo: " << ViewOf(*ticker).lendingTrades << " in view, others ["
+                << ViewOf(*ticker).others.join(QStringLiteral(", ")).toStdString() << "]";
+            WaitUntilDrawn({window}, HostRequests(), since);
+            m_Looked.erase(window);
+            Look(window, command);
         } else if (auto* status = dynamic_cast<COrderStatusWin*>(inner)) {
             // The first trade's order: its one trade fills one of the page's rows (the morning's
             // first lending cancelled its rest); the rest of the page must still be in view.
@@ -672,8 +684,9 @@ protected:
         std::fprintf(stderr, "FIT %dx%d: %d windows looked at, %d offenders\n", screen.width(), screen.height(), m_nWindows, int(faults.size()));
         for (const QString& f : faults)
             std::fprintf(stderr, "FIT %s\n", qPrintable(f));
-        if (qgetenv("KZ_FIT_STRICT") != "0")
+        if (qgetenv("KZ_FIT_STRICT") != "0") {
             EXPECT_TRUE(faults.isEmpty()) << faults.size() << " controls do not show their whole text (the lines above)";
+        }
     }
 
     std::unique_ptr<PaintWatch> m_pPaints;
@@ -687,9 +700,13 @@ protected:
     double m_dFirstOrder = 0;
 };
 
+TEST_F(FitStory, EveryWindowShowsItsWholeTextAt1024x768) { Run(QSize(1024, 768)); }
+
 TEST_F(FitStory, EveryWindowShowsItsWholeTextAt1280x1024) { Run(QSize(1280, 1024)); }
 
 TEST_F(FitStory, EveryWindowShowsItsWholeTextAt1600x1000) { Run(QSize(1600, 1000)); }
+
+TEST_F(FitStory, TheManagersWindowsShowTheirWholeTextAt1024x768) { RunAsManagers(QSize(1024, 768)); }
 
 TEST_F(FitStory, TheManagersWindowsShowTheirWholeTextAt1280x1024) { RunAsManagers(QSize(1280, 1024)); }
 
