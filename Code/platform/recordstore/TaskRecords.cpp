@@ -695,8 +695,35 @@ int Task::KeptAnswerKey(int field, const void* keyValue, const RecordDef*& rec, 
     // answers covers all of it.
     if (EnsureStorageTxn(false) != S_OKAY)
         return S_ERROR;
-    value.assign(reinterpret_cast<const char*>(&field), sizeof field);
-    AppendKeyFromValue(value, *key, keyValue, key->keySize);
+    // The key parts' bytes as they came, not their encoding: equal bytes encode equal, so the
+    // answer kept for them is the answer (values that encode equal but came as other bytes, a
+    // text's bytes past its end, are kept apart: a look-up more, never a wrong answer), and a
+    // stream's look-up costs a copy of a few bytes instead of an encoding.
+    char bytes[256];
+    size_t used = 0;
+    std::memcpy(bytes, &field, sizeof field);
+    used = sizeof field;
+    const auto* from = static_cast<const unsigned char*>(keyValue);
+    for (const KeyPart& p : key->parts)
+    {
+        const size_t n = p.type == PartType::I16 || p.type == PartType::U16   ? 2
+                         : p.type == PartType::I32 || p.type == PartType::U32 ? 4
+                         : p.type == PartType::I64 || p.type == PartType::F64 ? 8
+                                                                               : p.size;
+        if (used + n > sizeof bytes)
+        {
+            value.assign(bytes, used);
+            AppendKeyFromValue(value, *key, keyValue, key->keySize);
+            value.insert(0, 1, '\x01'); // never the same as the bytes' form
+            return S_OKAY;
+        }
+        if (p.keyOffset + n <= key->keySize)
+            std::memcpy(bytes + used, from + p.keyOffset, n);
+        else
+            std::memset(bytes + used, 0, n);
+        used += n;
+    }
+    value.assign(bytes, used);
     return S_OKAY;
 }
 
@@ -776,7 +803,10 @@ int Task::KeyExists(int field, const void* keyValue)
     if (!s)
         return S_ERROR;
     StmtScope scope{s};
-    sqlite3_bind_blob(s, 1, k.data() + sizeof field, static_cast<int>(k.size() - sizeof field), SQLITE_STATIC);
+    const KeyDef* key = nullptr;
+    m_schema->recordOfKey(field, &key);
+    const std::string encoded = EncodeKeyFromValue(*key, keyValue, key->keySize);
+    sqlite3_bind_blob(s, 1, encoded.data(), static_cast<int>(encoded.size()), SQLITE_STATIC);
     const int st = StepRow(s, "key look-up of ", rec->type);
     if (st == S_OKAY || st == S_NOTFOUND)
     {
