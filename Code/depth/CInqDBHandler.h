@@ -28,7 +28,7 @@ public:
     // storing thread in the disk's flush for most of its time. Each message still has its own
     // transaction and write lock, so a writer in another thread waits one message at most.
     static constexpr int kBatchLimit = 16384;
-    static constexpr std::chrono::milliseconds kBatchTime{100};
+    static constexpr std::chrono::milliseconds kBatchTime{250};
 
     CInqDBHandler();
     ~CInqDBHandler() override;

@@ -200,32 +200,26 @@ std::int32_t CMwCoalescer::NewSegment(Entry& entry, const MWPENDINGRECORD& recor
     return at;
 }
 
-std::uint32_t CMwCoalescer::SlotOf(std::uint64_t key, std::uint32_t fresh, bool& made)
+CMwCoalescer::Slot& CMwCoalescer::SlotOf(std::uint64_t key)
 {
     if ((m_nSlots + 1) * 2 > m_Slots.size()) {
-        std::vector<SlotKey> old(std::max<std::size_t>(256, m_Slots.size() * 2));
+        std::vector<Slot> old(std::max<std::size_t>(256, m_Slots.size() * 2));
         old.swap(m_Slots);
         m_nSlots = 0;
-        for (const SlotKey& k : old)
-            if (k.key) {
-                bool again = false;
-                SlotOf(k.key - 1, k.at, again);
-            }
+        for (const Slot& k : old)
+            if (k.key)
+                SlotOf(k.key - 1) = k;
     }
     const std::uint64_t stored = key + 1;
     const std::size_t mask = m_Slots.size() - 1;
     for (std::size_t i = std::size_t((stored * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
-        SlotKey& k = m_Slots[i];
-        if (k.key == stored) {
-            made = false;
-            return k.at;
-        }
+        Slot& k = m_Slots[i];
+        if (k.key == stored)
+            return k;
         if (!k.key) {
             k.key = stored;
-            k.at = fresh;
             ++m_nSlots;
-            made = true;
-            return fresh;
+            return k;
         }
     }
 }
@@ -233,11 +227,7 @@ std::uint32_t CMwCoalescer::SlotOf(std::uint64_t key, std::uint32_t fresh, bool&
 void CMwCoalescer::AddLocked(i32 token, int marketType, const MWPENDINGRECORD& record)
 {
     const std::uint64_t key = (std::uint64_t(std::uint32_t(token)) << 8) | std::uint8_t(marketType);
-    bool freshSlot = false;
-    const std::uint32_t slotAt = SlotOf(key, std::uint32_t(m_SlotState.size()), freshSlot);
-    if (freshSlot)
-        m_SlotState.emplace_back();
-    SlotState& slot = m_SlotState[slotAt];
+    Slot& slot = SlotOf(key);
     if (slot.epoch != m_nEpoch) {
         slot.epoch = m_nEpoch;
         slot.entry = std::uint32_t(m_Batch.entries.size());
@@ -310,7 +300,6 @@ void CMwCoalescer::Take(Batch& into)
         // epoch come round again to one a slot still holds.
         m_Slots.clear();
         m_nSlots = 0;
-        m_SlotState.clear();
         m_nEpoch = 1;
     }
     m_bWakeOnTheWay = false;
