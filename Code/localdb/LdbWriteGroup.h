@@ -87,8 +87,10 @@ public:
     // each of those pages to the log once. At 100 ms a flood of some 40,000 datagrams a second
     // rewrote each of 5,000 pictures about once a commit, and the commits (each page written to
     // the log, one system call a page) took a quarter of the store thread's time. The count only
-    // bounds what one commit writes.
-    static constexpr int kStoreMessages = 16384;
+    // bounds what one commit holds: with the rewrites of a row written once, it is set so that
+    // the time decides under a flood of 100,000 datagrams a second and more (at 16,384 a commit
+    // came every 125 ms there).
+    static constexpr int kStoreMessages = 65536;
     static constexpr std::chrono::milliseconds kStoreTime{250};
     // The store thread's connection keeps the pages of both markets' pictures (a few MB at
     // thousands of securities a market) in memory, and lets its log grow to this many pages
