@@ -7,6 +7,7 @@
 #include "depth/MBOMessage.h"
 #include "hostcomm/HostMessage.h"
 #include "localdb/CKovaPlusDB.h"
+#include "localdb/LdbSecurityChanges.h"
 #include "localdb/LdbWriteGroup.h"
 #include "platform/KzGlobalMem.h"
 #include "platform/KzMessageBox.h"
@@ -17,7 +18,9 @@
 #include "shell/CUtilSession.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 std::atomic<int> g_bMBPStored{0};
 
@@ -67,11 +70,52 @@ constexpr InqStoreLayout kInqDepthZORA = InqLayoutOf(depth::kBroadcastZORA, dept
 constexpr InqStoreLayout kInqRecordCM = InqLayoutOf(depth::kRecordCM, 0, depth::kRecordCM.priceBook);
 constexpr InqStoreLayout kInqRecordZORA = InqLayoutOf(depth::kRecordZORA, 0, depth::kRecordZORA.priceBook);
 
+// The host's big-endian fields of a record or broadcast, read as ByteReader reads them (a field
+// that reaches past `size` reads as 0) with one load each: the store reads some forty of them
+// for every picture it keeps.
+class InqFields
+{
+public:
+    InqFields(const unsigned char* data, size_t size) : m_data(data), m_size(data ? size : 0) {}
+    uint8_t U8(size_t at) const { return Load<uint8_t>(at); }
+    uint16_t U16(size_t at) const { return Load<uint16_t>(at); }
+    int16_t I16(size_t at) const { return int16_t(Load<uint16_t>(at)); }
+    int32_t I32(size_t at) const { return int32_t(Load<uint32_t>(at)); }
+    int64_t I64(size_t at) const { return int64_t(Load<uint64_t>(at)); }
+    double F64(size_t at) const
+    {
+        const uint64_t bits = Load<uint64_t>(at);
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+
+private:
+    template <class T>
+    T Load(size_t at) const
+    {
+        if (at > m_size || sizeof(T) > m_size - at)
+            return 0;
+        T v;
+        std::memcpy(&v, m_data + at, sizeof v);
+        if constexpr (sizeof(T) == 2)
+            return T(__builtin_bswap16(v));
+        else if constexpr (sizeof(T) == 4)
+            return T(__builtin_bswap32(v));
+        else if constexpr (sizeof(T) == 8)
+            return T(__builtin_bswap64(v));
+        else
+            return v;
+    }
+    const unsigned char* m_data;
+    size_t m_size;
+};
+
 // The fields both updates share; `size` is what the layout needs and what the caller checked.
 void InqFillCommon(ldb_market_info* out, const unsigned char* at, size_t size, const InqStoreLayout& l)
 {
     std::memset(out, 0, sizeof(*out));
-    hostmsg::ByteReader f(at, size);
+    const InqFields f(at, size);
     out->token = f.I32(l.token);
     out->book_type = f.I16(l.book);
     out->trading_status = f.I16(l.flags16);
@@ -104,6 +148,84 @@ void InqFillCommon(ldb_market_info* out, const unsigned char* at, size_t size, c
         out->total_buy_qty = mbomsg::TruncateQuantity(f.F64(l.totals));
         out->total_sell_qty = mbomsg::TruncateQuantity(f.F64(l.totals + 8));
     }
+}
+
+// The tokens the database lists, as the store last found them: every record of every message
+// asks, and the answer stands until a security record may have changed (ldb::SecurityChanges
+// moves at every write lock of the security records, at each commit after it and when a
+// database is opened, closed or emptied) or another database is in use. Only listed tokens are
+// kept; one a thread, as each thread has its own connection.
+class InqListedTokens
+{
+public:
+    // Whether `token` is listed, asking `ask` (0: listed) when the answer is not kept.
+    template <class Ask>
+    bool Listed(const CKovaPlusDB* db, int32_t token, const Ask& ask)
+    {
+        const std::uint64_t changes = ldb::SecurityChanges();
+        if (db != m_db || changes != m_changes || m_count >= kMost) {
+            // Read before asking: a change made meanwhile shows as a new count next time.
+            std::fill(m_slots.begin(), m_slots.end(), kFree);
+            m_count = 0;
+            m_db = db;
+            m_changes = changes;
+        }
+        if (token != kFree && Has(token))
+            return true;
+        if (ask() != 0)
+            return false;
+        if (token != kFree)
+            Add(token);
+        return true;
+    }
+
+private:
+    static constexpr int64_t kFree = 0; // token 0 is asked every time
+    static constexpr std::size_t kMost = std::size_t(1) << 20;
+
+    std::size_t Home(int32_t token) const
+    {
+        return std::size_t((uint64_t(uint32_t(token)) * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
+    }
+    bool Has(int32_t token) const
+    {
+        if (m_count == 0)
+            return false;
+        for (std::size_t i = Home(token);; i = (i + 1) & (m_slots.size() - 1)) {
+            if (m_slots[i] == token)
+                return true;
+            if (m_slots[i] == kFree)
+                return false;
+        }
+    }
+    void Add(int32_t token)
+    {
+        if ((m_count + 1) * 2 > m_slots.size()) {
+            std::vector<int64_t> old(std::max<std::size_t>(1024, m_slots.size() * 2), kFree);
+            old.swap(m_slots);
+            m_count = 0;
+            for (const int64_t t : old)
+                if (t != kFree)
+                    Add(int32_t(t));
+        }
+        for (std::size_t i = Home(token);; i = (i + 1) & (m_slots.size() - 1))
+            if (m_slots[i] == kFree) {
+                m_slots[i] = token;
+                ++m_count;
+                return;
+            }
+    }
+
+    std::vector<int64_t> m_slots;
+    std::size_t m_count = 0;
+    const CKovaPlusDB* m_db = nullptr;
+    std::uint64_t m_changes = 0;
+};
+
+InqListedTokens& ListedTokens()
+{
+    thread_local InqListedTokens listed;
+    return listed;
 }
 
 } // namespace
@@ -215,7 +337,7 @@ void CInqDBHandler::FillFromBestPriceRecord(ldb_market_info* out, const unsigned
     const InqStoreLayout& l = cm ? kInqRecordCM : kInqRecordZORA;
     const size_t size = depth::RecordLayout(market).size;
     InqFillCommon(out, r, size, l);
-    hostmsg::ByteReader f(r, size);
+    const InqFields f(r, size);
     for (size_t i = 0; i < 10; ++i) {
         ldb_price_level& level = out->levels[i];
         const size_t at = l.levels + i * (cm ? 16 : 12);
@@ -255,7 +377,7 @@ int CInqDBHandler::StoreBestPrices(const unsigned char* message, size_t length, 
         const unsigned char* record = message + depth::kRecordsAt + i * recordSize;
         const int32_t token = hostmsg::ByteReader(record, recordSize).I32(0);
         // A security this database does not list ends the message; the records before it stay.
-        if (db->IsSecurityValid(token, 1) != 0)
+        if (!ListedTokens().Listed(db, token, [&] { return db->IsSecurityValid(token, 1); }))
             return 0;
         ldb_market_info info;
         FillFromBestPriceRecord(&info, record, market);
@@ -274,7 +396,7 @@ int CInqDBHandler::StoreOrderDepth(const unsigned char* message, size_t length, 
         return 0;
     ldb_market_info info;
     FillFromOrderDepth(&info, message, market);
-    if (db->IsSecurityValid(info.token) != 0)
+    if (!ListedTokens().Listed(db, info.token, [&] { return db->IsSecurityValid(info.token); }))
         return 0;
     const int16_t written = ownTransaction ? db->UpdateMktInfoOnMBOUpdt(InqKeyOf(info), &info)
                                            : db->UpdateMktInfoOnMBOUpdt(InqKeyOf(info), &info, int32_t(0));

@@ -27,8 +27,8 @@ public:
     // (one commit to the disk), up to this many or this long: a commit a message kept the
     // storing thread in the disk's flush for most of its time. Each message still has its own
     // transaction and write lock, so a writer in another thread waits one message at most.
-    static constexpr int kBatchLimit = 16384;
-    static constexpr std::chrono::milliseconds kBatchTime{100};
+    static constexpr int kBatchLimit = 65536;
+    static constexpr std::chrono::milliseconds kBatchTime{250};
 
     CInqDBHandler();
     ~CInqDBHandler() override;

@@ -15,9 +15,20 @@ namespace {
 std::atomic<bool> g_stageTiming{false};
 StageTimes g_stages;
 
+// One buffer in kStageSample is timed and its stages counted that many times: reading the clock
+// around every message and every expansion cost the broadcast worker about a twentieth of its
+// time while the feed was measured, more than some of the stages it measured.
+constexpr std::uint64_t kStageSample = 8;
+
+bool SampledBuffer()
+{
+    thread_local std::uint64_t buffers = 0;
+    return ++buffers % kStageSample == 0;
+}
+
 // Adds a buffer's stages when the walk ends, on whichever path it ends.
 struct BufferTiming {
-    bool on = StageTimingOn();
+    bool on = StageTimingOn() && SampledBuffer();
     std::uint64_t start = on ? StageClockNs() : 0;
     std::uint64_t expand = 0, route = 0;
     ~BufferTiming()
@@ -25,9 +36,10 @@ struct BufferTiming {
         if (!on)
             return;
         const std::uint64_t total = StageClockNs() - start;
-        g_stages.expand.fetch_add(expand, std::memory_order_relaxed);
-        g_stages.route.fetch_add(route, std::memory_order_relaxed);
-        g_stages.unpack.fetch_add(total > expand + route ? total - expand - route : 0, std::memory_order_relaxed);
+        g_stages.expand.fetch_add(kStageSample * expand, std::memory_order_relaxed);
+        g_stages.route.fetch_add(kStageSample * route, std::memory_order_relaxed);
+        g_stages.unpack.fetch_add(kStageSample * (total > expand + route ? total - expand - route : 0),
+                                  std::memory_order_relaxed);
     }
 };
 

@@ -35,21 +35,19 @@ int16_t CRDMDB::FindMarketPicture(DBSLOT* s, const ldb_market_key& key, ldb_mark
 {
     // The auction book keeps one picture per auction, found by its auction number; every other
     // book has one picture per token, whatever auction number it was stored with.
+    // Both are found from the task's kept answers: the store finds the same few thousand
+    // pictures again at every message, and a look-up that reached the storage would first write
+    // out every rewrite the store keeps until its commit. The first entry at or after the key is
+    // the one an exact find lands on when the key is there.
     ldb_market_key k = Normalised(key);
-    ldb_market_info cur{};
-    if (k.book_type == kAuctionBook)
-    {
-        if (m_db.KeyFindRead(0, ldb::KEY_MKT_TOKEN_BOOK, &k, &cur, s) != 0)
-            return 1;
-    }
-    else
-    {
+    const bool auction = k.book_type == kAuctionBook;
+    if (!auction)
         k.auction_word = INT16_MIN;
-        if (m_db.KeyFindNextReadKept(0, ldb::KEY_MKT_TOKEN_BOOK, &k, &cur, s) != 0 || cur.token != k.token ||
-            cur.book_type != k.book_type)
-            return 1;
-    }
-    *rec = cur;
+    // Read straight into the caller's record, whose every byte the read writes: a picture
+    // not found leaves it holding another book's (every caller then sets it afresh or drops it).
+    if (m_db.KeyFindNextReadKept(0, ldb::KEY_MKT_TOKEN_BOOK, &k, rec, s) != 0 || rec->token != k.token ||
+        rec->book_type != k.book_type || (auction && rec->auction_no != k.auction_word))
+        return 1;
     return 0;
 }
 
@@ -290,7 +288,7 @@ int16_t CRDMDB::MarketUpdate(ldb_market_key key, const ldb_market_info* source, 
     LdbWriteScope tx(m_db, s, ldb::LDB_MARKET_INFO, ownTransaction != 0);
     if (!tx)
         return -3;
-    ldb_market_info rec{};
+    ldb_market_info rec; // every byte of it is read or set afresh below
     const bool found = FindMarketPicture(s, key, &rec) == 0;
     if (!found)
     {

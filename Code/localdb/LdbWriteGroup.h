@@ -78,15 +78,20 @@ class LdbBlockStreamGroup
 {
 public:
     // The limits of the group that the broadcast stores of one thread share (ForThread): a
-    // commit at least every 100 ms, so a reader in another thread sees a stored price that late
+    // commit at least every 250 ms, so a reader in another thread sees a stored price that late
     // at most. A writer there does not wait for it: the group lets a task that waits for the
     // storage in at the end of the message under way (recordstore's Task). The time bounds the
     // rows written by the securities, not the feed: with thousands of securities each row is
-    // rewritten a few times in 100 ms, and written once a commit (recordstore's writing behind);
+    // rewritten a few times in 250 ms, and written once a commit (recordstore's writing behind);
     // under a flood every message dirties another page of the market tables, and a commit writes
-    // each of those pages to the log once. The count only bounds what one commit writes.
-    static constexpr int kStoreMessages = 16384;
-    static constexpr std::chrono::milliseconds kStoreTime{100};
+    // each of those pages to the log once. At 100 ms a flood of some 40,000 datagrams a second
+    // rewrote each of 5,000 pictures about once a commit, and the commits (each page written to
+    // the log, one system call a page) took a quarter of the store thread's time. The count only
+    // bounds what one commit holds: with the rewrites of a row written once, it is set so that
+    // the time decides under a flood of 100,000 datagrams a second and more (at 16,384 a commit
+    // came every 125 ms there).
+    static constexpr int kStoreMessages = 65536;
+    static constexpr std::chrono::milliseconds kStoreTime{250};
     // The store thread's connection keeps the pages of both markets' pictures (a few MB at
     // thousands of securities a market) in memory, and lets its log grow to this many pages
     // before it copies them back into the file (a burst then copies each hot page once).

@@ -163,6 +163,9 @@ bool CMktWatchThrdHndlr::DecodeWatchUpdate(const unsigned char* m, std::size_t l
         const std::size_t r = kRecordsAt + std::size_t(i) * recordSize;
         MWWATCHRECORD rec;
         rec.token = in.I32(r);
+        // The record's market types are 1 to 3, all in the token's one slot.
+        static_assert(kIndexedTypes >= 3);
+        TokenSlot* slot = FindTokenSlot(rec.token);
         bool matched = false;
         for (int k = 0; k < 3; ++k) {
             const std::size_t s = r + 4 + std::size_t(k) * sub;
@@ -181,12 +184,12 @@ bool CMktWatchThrdHndlr::DecodeWatchUpdate(const unsigned char* m, std::size_t l
                 q.sellPrice = in.I32(s + 14);
                 q.lastTradedPrice = in.I32(s + 18);
             }
-            if (!FindTokenEntry(rec.token, k + 1))
+            if (!slot || !slot->entry[k])
                 continue;
             CMWThrdHndResult result;
             result.token = rec.token;
             result.marketType = k + 1;
-            if (FillSecurityState(result)) {
+            if (FillSecurityState(result, *slot)) {
                 out.results.push_back(result);
                 matched = true;
             }
@@ -304,7 +307,7 @@ bool CMktWatchThrdHndlr::DecodeOpenInterest(const unsigned char* m, std::size_t 
     return !out.results.empty();
 }
 
-bool CMktWatchThrdHndlr::FillSecurityState(CMWThrdHndResult& result)
+bool CMktWatchThrdHndlr::FillSecurityState(CMWThrdHndResult& result, TokenSlot& slot)
 {
     CKovaPlusDB* db = GetKovaPlusDB();
     if (!db)
@@ -313,24 +316,21 @@ bool CMktWatchThrdHndlr::FillSecurityState(CMWThrdHndResult& result)
     // the next message reads the record again.
     const std::uint64_t changes = ldb::SecurityChanges();
     if (changes != m_nStatusesAt || db != m_pStatusesOf) {
-        m_KnownStatuses.clear();
+        ++m_nStatusesEpoch;
         m_nStatusesAt = changes;
         m_pStatusesOf = db;
     }
-    auto known = m_KnownStatuses.find(result.token);
-    if (known == m_KnownStatuses.end()) {
+    if (slot.statusesAt != m_nStatusesEpoch) {
         ldb_security_info sec{};
         // A security the records do not know is not kept: it may come.
         if (db->GetSecurityInfo(result.token, &sec) != 0)
             return false;
-        KnownStatuses statuses;
         for (int k = 0; k < 4; ++k)
-            statuses.status[k] = sec.market[k].status;
-        // Only registered securities come here: the table is as large as the registrations.
-        known = m_KnownStatuses.emplace(result.token, statuses).first;
+            slot.statuses.status[k] = sec.market[k].status;
+        slot.statusesAt = m_nStatusesEpoch;
     }
     if (result.marketType >= 1 && result.marketType <= 4)
-        result.status = known->second.status[result.marketType - 1];
+        result.status = slot.statuses.status[result.marketType - 1];
     // The security record of this terminal carries no expulsion dates: nobody counts as expelled.
     result.expelled = 0;
     return true;
@@ -347,25 +347,75 @@ std::size_t TokenHash(std::uint64_t key, std::size_t mask)
 }
 } // namespace
 
-void CMktWatchThrdHndlr::IndexToken(std::uint64_t key, MWTOKENREG* entry)
+const CMktWatchThrdHndlr::TokenSlot* CMktWatchThrdHndlr::FindTokenSlot(i32 token) const
+{
+    if (m_TokenIndex.empty() || token == 0)
+        return nullptr;
+    const std::size_t mask = m_TokenIndex.size() - 1;
+    for (std::size_t i = TokenHash(std::uint32_t(token), mask);; i = (i + 1) & mask) {
+        const TokenSlot& t = m_TokenIndex[i];
+        if (t.token == token)
+            return &t;
+        if (!t.token)
+            return nullptr;
+    }
+}
+
+CMktWatchThrdHndlr::TokenSlot* CMktWatchThrdHndlr::FindTokenSlot(i32 token)
+{
+    return const_cast<TokenSlot*>(std::as_const(*this).FindTokenSlot(token));
+}
+
+CMktWatchThrdHndlr::TokenSlot& CMktWatchThrdHndlr::TokenSlotFor(i32 token)
 {
     if ((m_nTokenIndexed + 1) * 2 > m_TokenIndex.size()) {
         std::vector<TokenSlot> old(std::max<std::size_t>(64, m_TokenIndex.size() * 2));
         old.swap(m_TokenIndex);
         m_nTokenIndexed = 0;
         for (const TokenSlot& t : old)
-            if (t.key)
-                IndexToken(t.key, t.entry);
+            if (t.token)
+                TokenSlotFor(t.token) = t;
     }
     const std::size_t mask = m_TokenIndex.size() - 1;
-    for (std::size_t i = TokenHash(key, mask);; i = (i + 1) & mask) {
+    for (std::size_t i = TokenHash(std::uint32_t(token), mask);; i = (i + 1) & mask) {
         TokenSlot& t = m_TokenIndex[i];
+        if (t.token == token)
+            return t;
+        if (!t.token) {
+            t.token = token;
+            ++m_nTokenIndexed;
+            return t;
+        }
+    }
+}
+
+void CMktWatchThrdHndlr::IndexToken(i32 token, int marketType, MWTOKENREG* entry)
+{
+    // The first entry stays the one found.
+    if (marketType >= 1 && marketType <= kIndexedTypes) {
+        TokenSlot& slot = TokenSlotFor(token);
+        if (!slot.entry[marketType - 1])
+            slot.entry[marketType - 1] = entry;
+        return;
+    }
+    if ((m_nOtherIndexed + 1) * 2 > m_OtherIndex.size()) {
+        std::vector<OtherSlot> old(std::max<std::size_t>(16, m_OtherIndex.size() * 2));
+        old.swap(m_OtherIndex);
+        m_nOtherIndexed = 0;
+        for (const OtherSlot& t : old)
+            if (t.key)
+                IndexToken(i32(t.key >> 32), int(std::uint32_t(t.key)), t.entry);
+    }
+    const std::uint64_t key = TokenKey(token, marketType);
+    const std::size_t mask = m_OtherIndex.size() - 1;
+    for (std::size_t i = TokenHash(key, mask);; i = (i + 1) & mask) {
+        OtherSlot& t = m_OtherIndex[i];
         if (t.key == key)
-            return; // the first entry stays the one found
+            return;
         if (!t.key) {
             t.key = key;
             t.entry = entry;
-            ++m_nTokenIndexed;
+            ++m_nOtherIndexed;
             return;
         }
     }
@@ -375,12 +425,18 @@ const MWTOKENREG* CMktWatchThrdHndlr::FindTokenEntry(i32 token, int marketType) 
 {
     // The first entry of the token with the code, as a walk of the multimap finds it: the index
     // holds the entry that was inserted first, and entries are only ever inserted.
-    if (m_TokenIndex.empty() || token == 0)
+    if (token == 0)
+        return nullptr;
+    if (marketType >= 1 && marketType <= kIndexedTypes) {
+        const TokenSlot* slot = FindTokenSlot(token);
+        return slot ? slot->entry[marketType - 1] : nullptr;
+    }
+    if (m_OtherIndex.empty())
         return nullptr;
     const std::uint64_t key = TokenKey(token, marketType);
-    const std::size_t mask = m_TokenIndex.size() - 1;
+    const std::size_t mask = m_OtherIndex.size() - 1;
     for (std::size_t i = TokenHash(key, mask);; i = (i + 1) & mask) {
-        const TokenSlot& t = m_TokenIndex[i];
+        const OtherSlot& t = m_OtherIndex[i];
         if (t.key == key)
             return t.entry;
         if (!t.key)
@@ -401,14 +457,14 @@ void CMktWatchThrdHndlr::Register(const MWTOKENREG& reg)
         MWTOKENREG copy = reg;
         copy.lastOpenInterest = 0;
         const auto at = m_mapTokenData.emplace(i32(reg.token), copy);
-        IndexToken(TokenKey(reg.token, reg.marketType), &at->second);
+        IndexToken(reg.token, reg.marketType, &at->second);
     }
     if (reg.underlyingToken != 0 && !FindTokenEntry(reg.underlyingToken, reg.marketType)) {
         MWTOKENREG under;
         under.token = reg.underlyingToken;
         under.marketType = reg.marketType;
         const auto at = m_mapTokenData.emplace(i32(reg.underlyingToken), under);
-        IndexToken(TokenKey(reg.underlyingToken, reg.marketType), &at->second);
+        IndexToken(reg.underlyingToken, reg.marketType, &at->second);
     }
     // The registration is packed: its fields are read into values, never bound to references.
     TOKENMAPDATA& counts = m_mapTokenWatches[i32(reg.token)];

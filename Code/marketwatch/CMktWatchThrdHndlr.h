@@ -71,7 +71,8 @@ private:
     bool DecodeDepth(const unsigned char* m, std::size_t length, CMwUpdateBlock::Content& out);
     bool DecodeSnapshot(const unsigned char* m, std::size_t length, CMwUpdateBlock::Content& out);
     bool DecodeOpenInterest(const unsigned char* m, std::size_t length, CMwUpdateBlock::Content& out);
-    bool FillSecurityState(mw::CMWThrdHndResult& result);
+    struct TokenSlot;
+    bool FillSecurityState(mw::CMWThrdHndResult& result, TokenSlot& slot);
     // The market watches into m_Watches.
     void ListWatches();
     int CoalesceInto(const std::vector<HWND>& targets, const CMwUpdateBlock::Content& content);
@@ -79,16 +80,35 @@ private:
 
     int m_nMarket = 0;
     std::multimap<i32, mw::MWTOKENREG> m_mapTokenData;
-    // (token, market type) -> its entry in m_mapTokenData, whose entries never go: every record
-    // of every message is looked up here, so it is one flat table (open addressing, at most
-    // half full) instead of a walk of the multimap.
+    // A token's entries in m_mapTokenData by market type, whose entries never go: every record of
+    // every message is looked up here, so it is one flat table (open addressing, at most half
+    // full) instead of a walk of the multimap; one slot holds the token's market types 1 to 4,
+    // so a watch record, which carries all of them, costs one look-up. Other market types (none
+    // of the host's) are found by (token, type) in m_OtherIndex.
+    static constexpr int kIndexedTypes = 4;
+    struct KnownStatuses {
+        i16 status[4] = {};
+    };
     struct TokenSlot {
-        std::uint64_t key = 0; // 0: free (a registration's token is never 0)
-        mw::MWTOKENREG* entry = nullptr;
+        i32 token = 0; // 0: free (a registration's token is never 0)
+        mw::MWTOKENREG* entry[kIndexedTypes] = {};
+        // The security's market statuses as last read from its record (FillSecurityState), when
+        // statusesAt is the current m_nStatusesEpoch.
+        std::uint64_t statusesAt = 0;
+        KnownStatuses statuses;
     };
     std::vector<TokenSlot> m_TokenIndex;
     std::size_t m_nTokenIndexed = 0;
-    void IndexToken(std::uint64_t key, mw::MWTOKENREG* entry);
+    TokenSlot* FindTokenSlot(i32 token);
+    const TokenSlot* FindTokenSlot(i32 token) const;
+    TokenSlot& TokenSlotFor(i32 token);
+    struct OtherSlot {
+        std::uint64_t key = 0; // 0: free
+        mw::MWTOKENREG* entry = nullptr;
+    };
+    std::vector<OtherSlot> m_OtherIndex;
+    std::size_t m_nOtherIndexed = 0;
+    void IndexToken(i32 token, int marketType, mw::MWTOKENREG* entry);
     std::unordered_map<i32, mw::TOKENMAPDATA> m_mapTokenWatches;
     // The market watch that registered rows of each pane (index 1..5).
     HWND m_PaneWatch[mw::kMaxPanes + 1] = {};
@@ -98,15 +118,13 @@ private:
     std::vector<HWND> m_Watches;
     std::vector<HWND> m_Targets;
     std::vector<mw::CMwCoalescer::Keyed> m_Keyed;
-    // Each registered security's market statuses, as last read from its record: kept while the
-    // count of security changes (ldb::SecurityChanges) and the database stay the same, so that a
-    // broadcast does not read the security records for every watch record.
-    struct KnownStatuses {
-        i16 status[4] = {};
-    };
-    std::unordered_map<i32, KnownStatuses> m_KnownStatuses;
+    // Each registered security's market statuses, as last read from its record, are kept in its
+    // token's slot while the count of security changes (ldb::SecurityChanges) and the database
+    // stay the same, so that a broadcast does not read the security records for every watch
+    // record: a slot's statuses count when they were read in the current epoch.
     std::uint64_t m_nStatusesAt = 0;
     const void* m_pStatusesOf = nullptr;
+    std::uint64_t m_nStatusesEpoch = 1;
     long long m_nDropped = 0;
     QString m_strLastDrop;
     DropLogger m_logDrop;

@@ -200,13 +200,34 @@ std::int32_t CMwCoalescer::NewSegment(Entry& entry, const MWPENDINGRECORD& recor
     return at;
 }
 
+CMwCoalescer::Slot& CMwCoalescer::SlotOf(std::uint64_t key)
+{
+    if ((m_nSlots + 1) * 2 > m_Slots.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(256, m_Slots.size() * 2));
+        old.swap(m_Slots);
+        m_nSlots = 0;
+        for (const Slot& k : old)
+            if (k.key)
+                SlotOf(k.key - 1) = k;
+    }
+    const std::uint64_t stored = key + 1;
+    const std::size_t mask = m_Slots.size() - 1;
+    for (std::size_t i = std::size_t((stored * 0x9E3779B97F4A7C15ull) >> 32) & mask;; i = (i + 1) & mask) {
+        Slot& k = m_Slots[i];
+        if (k.key == stored)
+            return k;
+        if (!k.key) {
+            k.key = stored;
+            ++m_nSlots;
+            return k;
+        }
+    }
+}
+
 void CMwCoalescer::AddLocked(i32 token, int marketType, const MWPENDINGRECORD& record)
 {
     const std::uint64_t key = (std::uint64_t(std::uint32_t(token)) << 8) | std::uint8_t(marketType);
-    const auto [slotAt, freshSlot] = m_Slots.try_emplace(key, std::uint32_t(m_SlotState.size()));
-    if (freshSlot)
-        m_SlotState.emplace_back();
-    SlotState& slot = m_SlotState[slotAt->second];
+    Slot& slot = SlotOf(key);
     if (slot.epoch != m_nEpoch) {
         slot.epoch = m_nEpoch;
         slot.entry = std::uint32_t(m_Batch.entries.size());
@@ -274,11 +295,11 @@ void CMwCoalescer::Take(Batch& into)
     std::lock_guard<std::mutex> lock(m_Lock);
     std::swap(into, m_Batch);
     m_Shadows.clear();
-    if (++m_nEpoch == 0 || m_Slots.size() > kMostSlots) {
+    if (++m_nEpoch == 0 || m_nSlots > kMostSlots) {
         // Tokens the host named only once (snapshot replies) must not pile up, nor may an
         // epoch come round again to one a slot still holds.
         m_Slots.clear();
-        m_SlotState.clear();
+        m_nSlots = 0;
         m_nEpoch = 1;
     }
     m_bWakeOnTheWay = false;

@@ -169,17 +169,21 @@ private:
     std::int32_t NewSegment(Entry& entry, const MWPENDINGRECORD& record);
 
     // Where a security's entry stands in the batch being filled: a slot per (token, market
-    // type) seen, kept across drains so that a drain frees nothing; an entry counts only in
-    // the epoch (drain) that made it.
-    struct SlotState {
+    // type) seen, kept across drains so that a drain frees nothing; an entry counts only in the
+    // epoch (drain) that made it. Every record of every message is looked up here, so the slots
+    // are one flat table (open addressing, at most half full) holding their state themselves.
+    static constexpr std::size_t kMostSlots = 1u << 16;
+    struct Slot {
+        std::uint64_t key = 0; // (token, market type) + 1; 0 free
         std::uint32_t epoch = 0;
         std::uint32_t entry = 0;
     };
-    static constexpr std::size_t kMostSlots = 1u << 16;
 
     mutable std::mutex m_Lock;
-    std::unordered_map<std::uint64_t, std::uint32_t> m_Slots;
-    std::vector<SlotState> m_SlotState;
+    std::vector<Slot> m_Slots;
+    std::size_t m_nSlots = 0;
+    // The slot of `key`, made (epoch 0) when the table has none.
+    Slot& SlotOf(std::uint64_t key);
     std::uint32_t m_nEpoch = 1;
     Batch m_Batch;
     std::vector<CMwShadowRow> m_Shadows; // beside m_Batch.entries

@@ -1224,3 +1224,200 @@ TEST(WriteBehindTables, AReadOfAnotherTableLeavesTheKeptRewritesOfThisOneKept)
     std::filesystem::remove_all(dir);
 }
 } // namespace kzt_record_store_test
+
+namespace kzt_record_store_test {
+
+// The bytes a key column holds are what files already written hold: every part type's encoding,
+// a part past the value's end, a long text and parts put together, as hex.
+TEST(KeyEncoding, EveryPartTypeEncodesToTheBytesStoredFilesHold)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<KeyPart> parts;
+        std::vector<unsigned char> value;
+        std::string hex;
+    };
+    const auto le = [](uint64_t v, int bytes) {
+        std::vector<unsigned char> out;
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+        return out;
+    };
+    const auto f64 = [&](double d) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        return le(bits, 8);
+    };
+    std::vector<unsigned char> longText(300, 0);
+    longText[0] = 'A';
+    std::string longHex = "41" + std::string(299 * 2, '0');
+    std::vector<unsigned char> joined = le(7, 4);
+    for (unsigned char c : {'Q', '\0', 'x', 'y'})
+        joined.push_back(c);
+    for (unsigned char c : le(uint16_t(-1), 2))
+        joined.push_back(c);
+    const std::vector<Case> cases = {
+        {"I16 negative", {{PartType::I16, 0, 0, 2}}, le(uint16_t(-2), 2), "7ffe"},
+        {"I16 positive", {{PartType::I16, 0, 0, 2}}, le(5, 2), "8005"},
+        {"U16", {{PartType::U16, 0, 0, 2}}, le(0x1234, 2), "1234"},
+        {"I32 negative", {{PartType::I32, 0, 0, 4}}, le(uint32_t(-1), 4), "7fffffff"},
+        {"I32 positive", {{PartType::I32, 0, 0, 4}}, le(258, 4), "80000102"},
+        {"U32", {{PartType::U32, 0, 0, 4}}, le(0x01020304, 4), "01020304"},
+        {"I64 negative", {{PartType::I64, 0, 0, 8}}, le(uint64_t(-3), 8), "7ffffffffffffffd"},
+        {"F64 positive", {{PartType::F64, 0, 0, 8}}, f64(1.5), "bff8000000000000"},
+        {"F64 negative", {{PartType::F64, 0, 0, 8}}, f64(-1.5), "4007ffffffffffff"},
+        {"F64 minus zero", {{PartType::F64, 0, 0, 8}}, f64(-0.0), "8000000000000000"},
+        {"text ends at its terminator", {{PartType::Text, 0, 0, 6}}, {'A', 'B', 0, 'x', 'y', 'z'}, "414200000000"},
+        {"bytes as they are", {{PartType::Bytes, 0, 0, 3}}, {1, 0, 2}, "010002"},
+        {"a part past the value reads zeros", {{PartType::I32, 0, 8, 4}}, le(9, 4), "80000000"},
+        {"a text longer than the encoder's buffer", {{PartType::Text, 0, 0, 300}}, longText, longHex},
+        {"parts put together",
+         {{PartType::I32, 0, 0, 4}, {PartType::Text, 0, 4, 4}, {PartType::I16, 0, 8, 2}},
+         joined,
+         "8000000751000000" "7fff"},
+    };
+    for (const Case& c : cases)
+    {
+        KeyDef key;
+        key.field = 1;
+        key.parts = c.parts;
+        key.keySize = static_cast<uint16_t>(c.value.size());
+        std::string hex;
+        char two[3];
+        for (unsigned char b : EncodeKeyFromValue(key, c.value.data(), c.value.size()))
+        {
+            std::snprintf(two, sizeof two, "%02x", b);
+            hex += two;
+        }
+        EXPECT_EQ(hex, c.hex) << c.what;
+        std::string appended = "ab";
+        AppendKeyFromValue(appended, key, c.value.data(), c.value.size());
+        EXPECT_EQ(appended.substr(2), EncodeKeyFromValue(key, c.value.data(), c.value.size())) << c.what;
+    }
+}
+
+// Hundreds of rows of two tables rewritten in messages that end, abort or read one table through
+// the storage in between, on a connection that writes at once and on one that keeps its
+// rewrites until the commit: after every commit another connection finds both as the same.
+TEST(WriteBehindMany, HundredsOfRowsOfTwoTablesEndAsImmediateWrites)
+{
+    char tmpl[] = "/tmp/kz_wbm_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    constexpr int kRows = 300;
+    struct Side
+    {
+        std::string path;
+        Task task;
+        size_t mostKept = 0;
+    };
+    Side sides[2];
+    sides[0].path = dir + "/now.db";
+    sides[1].path = dir + "/behind.db";
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_EQ(sides[i].task.Open(sides[i].path, &TwoTableSchema()), S_OKAY);
+        if (i == 1)
+            ASSERT_EQ(sides[i].task.SetStreamStorage(4096, 1000), S_OKAY);
+        for (int type : {10001, 10002})
+            for (int n = 0; n < kRows; ++n)
+            {
+                Row r{};
+                r.group = n;
+                std::snprintf(r.name, sizeof r.name, "R%d", n);
+                r.price = n;
+                r.serial = 0;
+                ASSERT_EQ(sides[i].task.FillNew(type, &r), S_OKAY);
+            }
+    }
+    const auto rows = [](const std::string& path) {
+        Task t;
+        EXPECT_EQ(t.Open(path, &TwoTableSchema()), S_OKAY);
+        std::string out;
+        for (int type : {10001, 10002})
+            for (int st = t.RecFirst(type); st == S_OKAY; st = t.RecNext())
+            {
+                Row r{};
+                t.RecRead(&r);
+                out += std::to_string(type) + ":" + std::to_string(r.group) + "=" + std::to_string(r.serial) + " ";
+            }
+        t.Close();
+        return out;
+    };
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    for (Side& s : sides)
+    {
+        ASSERT_EQ(s.task.BeginGroup(), S_OKAY);
+        // Every row found once: a find through the storage writes out its table's kept rows.
+        for (int type : {10001, 10002})
+            for (int n = 0; n < kRows; ++n)
+            {
+                GroupNameKey k{n, {}};
+                std::snprintf(k.name, sizeof k.name, "R%d", n);
+                ASSERT_EQ(s.task.KeyFindOrNextKept(type == 10001 ? 1001 : 2001, &k), S_OKAY);
+            }
+    }
+    for (int step = 0; step < 3000; ++step)
+    {
+        const uint32_t what = next(1000);
+        const int type = next(2) ? 10002 : 10001;
+        const int row = int(next(kRows));
+        const int serial = int(next(1000000));
+        // An abort forgets the kept finds, and the next find through the storage writes out its
+        // table's kept rows: both rare, as in a stream.
+        const bool abort = what < 3;
+        const bool readOne = what >= 3 && what < 6;
+        const bool commit = what >= 6 && what < 9;
+        const int writes = 1 + int(next(3));
+        std::vector<std::pair<int, int>> targets;
+        for (int w = 0; w < writes; ++w)
+            targets.emplace_back(type, (row + w * 37) % kRows);
+        for (Side& s : sides)
+        {
+            Task& t = s.task;
+            if (commit)
+            {
+                ASSERT_EQ(t.CommitGroup(), S_OKAY);
+                continue;
+            }
+            ASSERT_EQ(t.TrBegin("m"), S_OKAY);
+            for (const auto& [ty, n] : targets)
+            {
+                Row r{};
+                GroupNameKey k{n, {}};
+                std::snprintf(k.name, sizeof k.name, "R%d", n);
+                ASSERT_EQ(t.KeyFindOrNextKept(ty == 10001 ? 1001 : 2001, &k), S_OKAY);
+                ASSERT_EQ(t.RecRead(&r), S_OKAY);
+                ASSERT_EQ(r.group, n);
+                r.serial = serial;
+                ASSERT_EQ(t.RecWrite(&r), S_OKAY);
+            }
+            if (readOne)
+            {
+                // Through the storage: the kept rows of that table are written first.
+                Row r{};
+                ASSERT_EQ(t.RecFirst(type), S_OKAY);
+                ASSERT_EQ(t.RecRead(&r), S_OKAY);
+            }
+            ASSERT_EQ(abort ? t.TrAbort() : t.TrEnd(), S_OKAY);
+            s.mostKept = std::max(s.mostKept, t.PendingRewrites());
+        }
+        if (commit)
+            ASSERT_EQ(rows(sides[1].path), rows(sides[0].path)) << "after step " << step;
+    }
+    for (Side& s : sides)
+        ASSERT_EQ(s.task.EndGroup(), S_OKAY);
+    EXPECT_EQ(rows(sides[1].path), rows(sides[0].path));
+    EXPECT_EQ(sides[0].mostKept, 0u);
+    EXPECT_GT(sides[1].mostKept, 100u) << "many rows of both tables were kept together";
+    EXPECT_EQ(sides[1].task.IntegrityCheck(), "ok");
+    for (Side& s : sides)
+        s.task.Close();
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace kzt_record_store_test

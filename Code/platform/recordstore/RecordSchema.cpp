@@ -116,18 +116,86 @@ uint16_t PartSize(const KeyPart& p)
     }
 }
 
+// The part's encoding, PartSize(p) bytes, written to `to`: what EncodePart appends.
+void EncodePartTo(unsigned char* to, const KeyPart& p, const unsigned char* src)
+{
+    switch (p.type)
+    {
+    case PartType::I16:
+    case PartType::U16: {
+        uint16_t v;
+        std::memcpy(&v, src, 2);
+        if (p.type == PartType::I16)
+            v ^= 0x8000u;
+        v = __builtin_bswap16(v);
+        std::memcpy(to, &v, 2);
+        break;
+    }
+    case PartType::I32:
+    case PartType::U32: {
+        uint32_t v;
+        std::memcpy(&v, src, 4);
+        if (p.type == PartType::I32)
+            v ^= 0x80000000u;
+        v = __builtin_bswap32(v);
+        std::memcpy(to, &v, 4);
+        break;
+    }
+    case PartType::I64: {
+        uint64_t v;
+        std::memcpy(&v, src, 8);
+        v = __builtin_bswap64(v ^ 0x8000000000000000ull);
+        std::memcpy(to, &v, 8);
+        break;
+    }
+    case PartType::F64: {
+        std::string one;
+        EncodePart(one, p, src);
+        std::memcpy(to, one.data(), 8);
+        break;
+    }
+    case PartType::Text: {
+        size_t n = 0;
+        while (n < p.size && src[n] != 0)
+            ++n;
+        std::memcpy(to, src, n);
+        std::memset(to + n, 0, p.size - n);
+        break;
+    }
+    case PartType::Bytes:
+        std::memcpy(to, src, p.size);
+        break;
+    }
+}
+
 void AppendEncoded(std::string& out, const KeyDef& key, const void* base, size_t size, bool fromRecord)
 {
     static const unsigned char zeros[1024] = {};
     const auto* bytes = static_cast<const unsigned char*>(base);
+    // The parts are put together here and appended at once: a look-up key is encoded at every
+    // message of a stream, and a string append a byte run cost more than the encoding.
+    unsigned char buffer[256];
+    size_t used = 0;
     for (const KeyPart& p : key.parts)
     {
         const size_t off = fromRecord ? p.recordOffset : p.keyOffset;
         const uint16_t n = PartSize(p);
         // A part beyond the buffer reads as zeros rather than past its end.
         const unsigned char* src = (base && off + n <= size) ? bytes + off : zeros;
-        EncodePart(out, p, src);
+        if (used + n > sizeof buffer)
+        {
+            out.append(reinterpret_cast<const char*>(buffer), used);
+            used = 0;
+        }
+        if (n > sizeof buffer)
+            EncodePart(out, p, src);
+        else
+        {
+            EncodePartTo(buffer + used, p, src);
+            used += n;
+        }
     }
+    out.append(reinterpret_cast<const char*>(buffer), used);
 }
 
 size_t EncodedSize(const KeyDef& key)

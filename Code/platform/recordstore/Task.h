@@ -165,7 +165,7 @@ public:
     int SetStreamStorage(int cacheKiB, int checkpointPages);
     static constexpr int kLogCapTimes = 3;
     // Rewrites kept in memory, not yet written to the storage.
-    size_t PendingRewrites() const { return m_pending.size(); }
+    size_t PendingRewrites() const { return m_pending.Size(); }
 
     int RecLock(int recordType, char mode);
     int RecFree(int recordType);
@@ -302,7 +302,7 @@ private:
     int EnsureStorageTxn(bool write, bool undoable = false);
     // Whether the running group transaction has written (its writes would be cut in half by a
     // commit of the group).
-    bool TxnHasWrites() const { return m_savepoint || m_txnWrites > 0 || !m_pendingUndo.empty(); }
+    bool TxnHasWrites() const { return m_savepoint || m_txnWrites > 0 || m_pendingUndoCount > 0; }
     // Writing behind (see SetStreamStorage): whether the rewrite of the current record to
     // `record` may be kept in memory, and keeping it.
     bool CanKeepRewrite(const RecordDef& rec, const void* record) const;
@@ -311,6 +311,9 @@ private:
     // S_OKAY, or S_ERROR when one failed (logged; the others are written all the same, unless
     // the storage took its transaction back).
     int FlushPending(int recordType = 0);
+    // One kept image through an UPDATE: S_OKAY, else S_ERROR (logged).
+    int WriteKeptImage(int type, int64_t rowid, const std::string& image);
+    bool TableHasTriggers(int recordType);
     // The record type whose table a statement of Statement() reads or writes (0 when unknown).
     int TableOfStatement(Op op, int id) const;
     // An abort of the running transaction: the kept rewrites it replaced come back.
@@ -328,7 +331,11 @@ private:
     void ForgetLookUps();
     // After a rewrite of the current record (its image before in m_image, its new key columns
     // `keys`): the kept finds of its type keep the new image, or go when a key changed.
-    void KeepFindsAfterRewrite(const RecordDef& rec, const void* record, bool keyChanged);
+    // The kept image of the row when a kept find holds one (nullptr otherwise).
+    const std::string* KeepFindsAfterRewrite(const RecordDef& rec, const void* record, bool keyChanged);
+    // Before kept finds of a record type (0: all) go: the kept rewrites that write their images
+    // take copies of them.
+    void DetachKept(int recordType);
     bool LookUpsCurrent();
     int TakeBackFirstWrite();
     // The statements of a transaction's savepoint inside a group, prepared once.
@@ -373,6 +380,15 @@ private:
     int StepToCurrent(sqlite3_stmt* s, int recordType);
     // The record and key of a key field on an open task: S_OKAY, S_NOTOPEN or S_BADARG.
     int KeyOf(int field, const RecordDef*& rec, const KeyDef*& key);
+    struct KeyOfEntry
+    {
+        const Schema* schema = nullptr;
+        int field = 0;
+        const RecordDef* rec = nullptr;
+        const KeyDef* key = nullptr;
+    };
+    KeyOfEntry m_keyOf[4];
+    size_t m_keyOfNext = 0;
     // KeyFind and KeyFindOrNext: the first record whose key compares so with the value.
     int KeyFindFrom(int field, const void* keyValue, Op op, const char* comparison);
     // The record and the look-up key (field and encoded value) of a kept answer, inside the
@@ -468,13 +484,20 @@ private:
     // the file page by page; and, for each row the running transaction rewrote so, the image
     // the row had before it (what an abort gives back).
     bool m_writeBehind = false;
-    std::map<std::pair<int, int64_t>, std::string> m_pending;
+    KeptRewrites m_pending;
+    std::vector<KeptRewrites::Row> m_flushing; // the rows of the last flush, for their room
+    uint64_t m_writtenInPlace = 0; // kept images written as blobs, which SQLite does not count
+    // The rows a flush under way has taken out (what DetachKept must reach too).
+    std::vector<KeptRewrites::Row>* m_flushRows = nullptr;
+    size_t m_flushCount = 0;
     struct Replaced
     {
         std::pair<int, int64_t> row;
         std::string image;
     };
+    // The first m_pendingUndoCount; the others keep their room for the next transaction.
     std::vector<Replaced> m_pendingUndo;
+    size_t m_pendingUndoCount = 0;
 };
 
 } // namespace kz::recordstore

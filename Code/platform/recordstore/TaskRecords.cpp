@@ -82,7 +82,10 @@ int Task::FillNew(int recordType, const void* record)
         return S_ERROR;
     ForgetLookUps(rec->type);
     if (const auto kept = m_finds.find(rec->type); kept != m_finds.end())
+    {
+        DetachKept(rec->type);
         kept->second = KeptFinds{};
+    }
     sqlite3_stmt* s = Statement(Op::Insert, rec->type, 0, [rec] {
         std::string sql = "INSERT INTO " + Table(rec->type) + "(img";
         std::string values = "?";
@@ -171,7 +174,10 @@ int Task::RecWrite(const void* record)
     }
     WriteDone(Undo::Kind::Rewritten);
     if (wroteWhole)
+    {
+        DetachKept(rec->type);
         m_finds.erase(rec->type); // the row held another image than the one read
+    }
     else
         KeepFindsAfterRewrite(*rec, record, keyChanged);
     CacheImage(record, rec->size);
@@ -197,17 +203,29 @@ void Task::KeepRewrite(const RecordDef& rec, const void* record)
     if (m_txnOpen)
     {
         m_txnJoined = true;
-        // What an abort gives back: the row's image before the transaction's first rewrite.
+        // What an abort gives back: the row's image before the transaction's first rewrite,
+        // which is the image at hand. It is made again from `record` below, so it changes places
+        // with the room of an earlier transaction's instead of being copied.
         bool known = false;
-        for (const Replaced& r : m_pendingUndo)
-            known = known || r.row == row;
+        for (size_t i = 0; i < m_pendingUndoCount && !known; ++i)
+            known = m_pendingUndo[i].row == row;
         if (!known)
-            m_pendingUndo.push_back(Replaced{row, m_image});
+        {
+            if (m_pendingUndoCount == m_pendingUndo.size())
+                m_pendingUndo.emplace_back();
+            Replaced& replaced = m_pendingUndo[m_pendingUndoCount++];
+            replaced.row = row;
+            replaced.image.swap(m_image);
+        }
     }
     else
         ++m_groupPending;
-    m_pending[row].assign(static_cast<const char*>(record), rec.size);
-    KeepFindsAfterRewrite(rec, record, false);
+    // A row whose kept find holds its image is written from there at the commit: the image is
+    // not copied twice a message.
+    if (const std::string* kept = KeepFindsAfterRewrite(rec, record, false))
+        m_pending.PutShared(rec.type, m_current.rowid, kept);
+    else
+        m_pending.Put(rec.type, m_current.rowid).assign(static_cast<const char*>(record), rec.size);
     CacheImage(record, rec.size);
 }
 
@@ -232,50 +250,96 @@ int Task::TableOfStatement(Op op, int id) const
     }
 }
 
+bool Task::TableHasTriggers(int recordType)
+{
+    sqlite3_stmt* s = Prepare("SELECT 1 FROM sqlite_master WHERE type='trigger' AND tbl_name=?1 LIMIT 1");
+    if (!s)
+        return true;
+    StmtScope scope{s};
+    const std::string table = Table(recordType);
+    sqlite3_bind_text(s, 1, table.data(), static_cast<int>(table.size()), SQLITE_STATIC);
+    return sqlite3_step(s) != SQLITE_DONE;
+}
+
+int Task::WriteKeptImage(int type, int64_t rowid, const std::string& image)
+{
+    sqlite3_stmt* s = Statement(Op::UpdateImage, type, 0,
+                                [type] { return "UPDATE " + Table(type) + " SET img=?1 WHERE id=?2"; });
+    if (!s)
+        return S_ERROR;
+    StmtScope scope{s};
+    sqlite3_bind_blob(s, 1, image.data(), static_cast<int>(image.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 2, rowid);
+    int changed = 0;
+    // A row taken away since (an aborted insert) updates nothing, as an immediate write of it
+    // would have been taken back.
+    const int st = StepUpdate(s, type, changed);
+    if (st == S_DUPLICATE)
+        Fail(S_ERROR, "update of " + Table(type) + ": " + sqlite3_errmsg(m_db));
+    return st == S_OKAY ? S_OKAY : S_ERROR;
+}
+
 int Task::FlushPending(int recordType)
 {
-    if (m_pending.empty() || !m_db)
+    if (m_pending.Empty() || !m_db)
         return S_OKAY;
-    // Taken out first: the statements below must not flush again.
-    std::map<std::pair<int, int64_t>, std::string> pending;
-    if (recordType == 0)
-        pending.swap(m_pending);
-    else
-    {
-        const auto first = m_pending.lower_bound({recordType, INT64_MIN});
-        const auto last = m_pending.lower_bound({recordType + 1, INT64_MIN});
-        for (auto it = first; it != last;)
-            pending.insert(m_pending.extract(it++));
-        if (pending.empty())
-            return S_OKAY;
-    }
+    // Taken out first: the statements below must not flush again. The rows of the last flush
+    // lend their room (a flush within this one, from an error handler, makes its own).
+    std::vector<KeptRewrites::Row> rows;
+    rows.swap(m_flushing);
+    const size_t count = m_pending.TakeOut(recordType, rows);
+    // Kept finds that go meanwhile (a failure's handlers) leave these rows their images.
+    m_flushRows = &rows;
+    m_flushCount = count;
     int status = S_OKAY;
-    for (const auto& [row, image] : pending)
+    // A kept image replaces the row's image of the same size in place (incremental blob I/O):
+    // an UPDATE would decode the whole row and encode it again only to change that column. Its
+    // keys never change here. A row that is not there, an image of another size and a table with
+    // triggers (which a write in place passes by) go through the UPDATE, as does any failure.
+    sqlite3_blob* blob = nullptr;
+    int blobType = 0;
+    bool inPlace = false;
+    const auto closeBlob = [&blob] {
+        if (blob)
+            sqlite3_blob_close(blob);
+        blob = nullptr;
+    };
+    for (size_t i = 0; i < count; ++i)
     {
-        const int type = row.first;
-        sqlite3_stmt* s = Statement(Op::UpdateImage, type, 0,
-                                    [type] { return "UPDATE " + Table(type) + " SET img=?1 WHERE id=?2"; });
-        if (!s)
+        const int type = rows[i].type;
+        const int64_t rowid = rows[i].rowid;
+        const std::string& image = rows[i].Image();
+        if (type != blobType)
         {
-            status = S_ERROR;
-            break;
+            closeBlob();
+            blobType = type;
+            inPlace = !TableHasTriggers(type);
         }
-        StmtScope scope{s};
-        sqlite3_bind_blob(s, 1, image.data(), static_cast<int>(image.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(s, 2, row.second);
-        int changed = 0;
-        // A row taken away since (an aborted insert) updates nothing, as an immediate write of it
-        // would have been taken back.
-        const int st = StepUpdate(s, type, changed);
-        if (st == S_OKAY)
+        if (inPlace)
+        {
+            const int rc = blob ? sqlite3_blob_reopen(blob, rowid)
+                                : sqlite3_blob_open(m_db, "main", Table(type).c_str(), "img", rowid, 1, &blob);
+            if (rc == SQLITE_OK && size_t(sqlite3_blob_bytes(blob)) == image.size() &&
+                sqlite3_blob_write(blob, image.data(), static_cast<int>(image.size()), 0) == SQLITE_OK)
+            {
+                ++m_writtenInPlace;
+                continue;
+            }
+            // The statement below, and the next row, find their rows afresh.
+            closeBlob();
+        }
+        if (WriteKeptImage(type, rowid, image) == S_OKAY)
             continue;
-        if (st == S_DUPLICATE)
-            Fail(S_ERROR, "update of " + Table(type) + ": " + sqlite3_errmsg(m_db));
         status = S_ERROR;
         // Some failures take the whole storage transaction back: nothing is left to write into.
         if (sqlite3_get_autocommit(m_db))
             break;
     }
+    closeBlob();
+    m_flushRows = nullptr;
+    m_flushCount = 0;
+    if (rows.size() > m_flushing.size())
+        m_flushing.swap(rows);
     if (status != S_OKAY)
     {
         // The kept answers may hold an image the row did not get.
@@ -291,15 +355,25 @@ int Task::FlushPending(int recordType)
 
 void Task::RestorePending()
 {
-    for (Replaced& r : m_pendingUndo)
-        m_pending[r.row] = std::move(r.image);
-    m_pendingUndo.clear();
+    for (size_t i = 0; i < m_pendingUndoCount; ++i)
+    {
+        Replaced& r = m_pendingUndo[i];
+        m_pending.Put(r.row.first, r.row.second).swap(r.image);
+    }
+    m_pendingUndoCount = 0;
+}
+
+void Task::DetachKept(int recordType)
+{
+    m_pending.Detach(recordType);
+    if (m_flushRows)
+        KeptRewrites::Detach(recordType, *m_flushRows, m_flushCount);
 }
 
 void Task::DropPending()
 {
-    m_pending.clear();
-    m_pendingUndo.clear();
+    m_pending.Clear();
+    m_pendingUndoCount = 0;
 }
 
 // Every key column set by an update costs its index an entry taken out and put back, so when
@@ -441,6 +515,7 @@ int Task::Delete()
         return S_ERROR;
     const int type = m_current.type;
     ForgetLookUps(type);
+    DetachKept(type);
     m_finds.erase(type);
     sqlite3_stmt* s = Statement(Op::Delete, type, 0, [type] { return "DELETE FROM " + Table(type) + " WHERE id=?1"; });
     if (!s)
@@ -561,8 +636,21 @@ int Task::KeyOf(int field, const RecordDef*& rec, const KeyDef*& key)
 {
     if (!m_db)
         return S_NOTOPEN;
+    // A stream looks up a key or two of the same schema at every message: the last few found
+    // are kept (a schema's definitions stay where they are while it lives).
+    for (const KeyOfEntry& e : m_keyOf)
+        if (e.field == field && e.schema == m_schema && e.rec)
+        {
+            rec = e.rec;
+            key = e.key;
+            return S_OKAY;
+        }
     rec = RecordOfKey(field, &key);
-    return rec ? S_OKAY : S_BADARG;
+    if (!rec)
+        return S_BADARG;
+    m_keyOf[m_keyOfNext] = KeyOfEntry{m_schema, field, rec, key};
+    m_keyOfNext = (m_keyOfNext + 1) % std::size(m_keyOf);
+    return S_OKAY;
 }
 
 int Task::KeyFind(int field, const void* keyValue) { return KeyFindFrom(field, keyValue, Op::Find, "="); }
@@ -607,8 +695,35 @@ int Task::KeptAnswerKey(int field, const void* keyValue, const RecordDef*& rec, 
     // answers covers all of it.
     if (EnsureStorageTxn(false) != S_OKAY)
         return S_ERROR;
-    value.assign(reinterpret_cast<const char*>(&field), sizeof field);
-    AppendKeyFromValue(value, *key, keyValue, key->keySize);
+    // The key parts' bytes as they came, not their encoding: equal bytes encode equal, so the
+    // answer kept for them is the answer (values that encode equal but came as other bytes, a
+    // text's bytes past its end, are kept apart: a look-up more, never a wrong answer), and a
+    // stream's look-up costs a copy of a few bytes instead of an encoding.
+    char bytes[256];
+    size_t used = 0;
+    std::memcpy(bytes, &field, sizeof field);
+    used = sizeof field;
+    const auto* from = static_cast<const unsigned char*>(keyValue);
+    for (const KeyPart& p : key->parts)
+    {
+        const size_t n = p.type == PartType::I16 || p.type == PartType::U16   ? 2
+                         : p.type == PartType::I32 || p.type == PartType::U32 ? 4
+                         : p.type == PartType::I64 || p.type == PartType::F64 ? 8
+                                                                               : p.size;
+        if (used + n > sizeof bytes)
+        {
+            value.assign(bytes, used);
+            AppendKeyFromValue(value, *key, keyValue, key->keySize);
+            value.insert(0, 1, '\x01'); // never the same as the bytes' form
+            return S_OKAY;
+        }
+        if (p.keyOffset + n <= key->keySize)
+            std::memcpy(bytes + used, from + p.keyOffset, n);
+        else
+            std::memset(bytes + used, 0, n);
+        used += n;
+    }
+    value.assign(bytes, used);
     return S_OKAY;
 }
 
@@ -636,7 +751,10 @@ int Task::KeyFindOrNextKept(int field, const void* keyValue)
     if (st == S_OKAY)
     {
         if (kept.byValue.Size() >= 100000)
+        {
+            DetachKept(rec->type);
             kept = KeptFinds{};
+        }
         const Position& pos = m_positions[field];
         std::string& image = kept.images[pos.rowid];
         image = m_image;
@@ -647,21 +765,26 @@ int Task::KeyFindOrNextKept(int field, const void* keyValue)
     return st;
 }
 
-void Task::KeepFindsAfterRewrite(const RecordDef& rec, const void* record, bool keyChanged)
+const std::string* Task::KeepFindsAfterRewrite(const RecordDef& rec, const void* record, bool keyChanged)
 {
     const auto it = m_finds.find(rec.type);
     if (it == m_finds.end() || it->second.byValue.Empty())
-        return;
+        return nullptr;
     if (keyChanged)
     {
+        DetachKept(rec.type);
         it->second = KeptFinds{};
-        return;
+        return nullptr;
     }
     KeptFinds& kept = it->second;
+    std::string* image = nullptr;
     if (kept.lastImage && kept.lastRowid == m_current.rowid)
-        kept.lastImage->assign(static_cast<const char*>(record), rec.size);
-    else if (const auto image = kept.images.find(m_current.rowid); image != kept.images.end())
-        image->second.assign(static_cast<const char*>(record), rec.size);
+        image = kept.lastImage;
+    else if (const auto found = kept.images.find(m_current.rowid); found != kept.images.end())
+        image = &found->second;
+    if (image)
+        image->assign(static_cast<const char*>(record), rec.size);
+    return image;
 }
 
 int Task::KeyExists(int field, const void* keyValue)
@@ -680,7 +803,10 @@ int Task::KeyExists(int field, const void* keyValue)
     if (!s)
         return S_ERROR;
     StmtScope scope{s};
-    sqlite3_bind_blob(s, 1, k.data() + sizeof field, static_cast<int>(k.size() - sizeof field), SQLITE_STATIC);
+    const KeyDef* key = nullptr;
+    m_schema->recordOfKey(field, &key);
+    const std::string encoded = EncodeKeyFromValue(*key, keyValue, key->keySize);
+    sqlite3_bind_blob(s, 1, encoded.data(), static_cast<int>(encoded.size()), SQLITE_STATIC);
     const int st = StepRow(s, "key look-up of ", rec->type);
     if (st == S_OKAY || st == S_NOTFOUND)
     {
@@ -725,6 +851,7 @@ void Task::ForgetLookUps()
 {
     for (auto& [type, known] : m_lookUps)
         known.Clear();
+    DetachKept(0);
     for (auto& [type, kept] : m_finds)
         kept = KeptFinds{};
 }
@@ -878,7 +1005,8 @@ uint64_t Task::ChangeMark()
     if (sqlite3_step(s) != SQLITE_ROW)
         return 0;
     const auto version = static_cast<uint64_t>(sqlite3_column_int64(s, 0));
-    const auto own = static_cast<uint64_t>(sqlite3_total_changes64(m_db));
+    // Images written in place are no changes to SQLite's count: they are counted here.
+    const auto own = static_cast<uint64_t>(sqlite3_total_changes64(m_db)) + m_writtenInPlace;
     const uint64_t mark = version << 32 ^ own;
     return mark == 0 ? 1 : mark;
 }
@@ -897,6 +1025,7 @@ int Task::InitFile(int fileNumber)
     if (EnsureStorageTxn(true) != S_OKAY)
         return S_ERROR;
     ForgetLookUps(it->second);
+    DetachKept(it->second);
     m_finds.erase(it->second);
     if (Exec(("DELETE FROM " + Table(it->second)).c_str()) != S_OKAY)
         return S_ERROR;

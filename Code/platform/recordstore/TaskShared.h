@@ -49,7 +49,7 @@ sqlite3_stmt* Task::Statement(Op op, int id, uint32_t variant, const Build& buil
     // Whatever the statement reads or writes, it finds the rows as the kept rewrites left them.
     // A statement touches one table: the kept rows of the others wait (the index store reads
     // its table at every index value, and would have written every kept market picture).
-    if (op != Op::UpdateImage && !m_pending.empty())
+    if (op != Op::UpdateImage && !m_pending.Empty())
         FlushPending(TableOfStatement(op, id));
     const uint64_t name = uint64_t(op) << 56 | uint64_t(variant & 0xFFFFFFu) << 32 | uint32_t(id);
     auto it = m_byOp.find(name);

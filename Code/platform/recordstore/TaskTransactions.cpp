@@ -43,7 +43,7 @@ int Task::TrBegin(const std::string& name)
     m_txnWrites = 0;
     m_txnWrote = false;
     m_undo.Clear();
-    m_pendingUndo.clear();
+    m_pendingUndoCount = 0;
     m_txnName = name;
     m_txnLocks.clear();
     return S_OKAY;
@@ -347,7 +347,7 @@ int Task::TrEnd()
             ++m_groupPending;
         m_txnWrites = 0;
         m_undo.Clear();
-        m_pendingUndo.clear();
+        m_pendingUndoCount = 0;
         m_txnOpen = false;
         ReleaseTxnLocks();
         // A commit that fails here loses this transaction's writes with the group's: said so.
