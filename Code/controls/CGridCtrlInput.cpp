@@ -131,7 +131,12 @@ void CGridCtrl::MarkCurrent(int marking)
 
 int CGridCtrl::SetCurrentRow(int row, int scroll)
 {
-    const CurrentMove move = ChangeCurrent(row, m_nRows, m_nCurRow, 1, -2);
+    // The current row made current again (market by price does so after every message) looks as
+    // it did: painting its frame and colours at once drew that row ahead of the frame the grid's
+    // other changed cells wait for, so a fast feed showed a best level newer than those under it.
+    const bool again = row >= 0 && row == m_nCurRow && unsigned(row) < m_nRows && m_nMarking == 1 &&
+                       !m_bFrameEmpty && m_nEditRow == -1;
+    const CurrentMove move = again ? CurrentMove{false, row} : ChangeCurrent(row, m_nRows, m_nCurRow, 1, -2);
     if (move.done)
         return move.prev;
     const int prev = move.prev;
@@ -160,11 +165,13 @@ int CGridCtrl::SetCurrentRow(int row, int scroll)
         }
         verticalScrollBar()->setValue(m_nVScrollPos);
     }
-    MarkCurrent(1);
-    if (Opt(GC_CURRENTCOLOURS)) {
-        if (unsigned(prev) < m_nRows)
-            RedrawRow(prev, 1);
-        RedrawRow(row, 1);
+    if (!again) {
+        MarkCurrent(1);
+        if (Opt(GC_CURRENTCOLOURS)) {
+            if (unsigned(prev) < m_nRows)
+                RedrawRow(prev, 1);
+            RedrawRow(row, 1);
+        }
     }
     NotifyIf(GC_N_ROWCHANGE, GridNotify::RowChange, m_nCurRow, m_nCurCol, 1, prev);
     return prev;

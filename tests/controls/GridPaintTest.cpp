@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -192,6 +194,56 @@ TEST_F(PaintFixture, CellsChangedWithinAFrameOfThePaintAreDrawnOnceWithTheirLast
     EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), Shot(g).convertToFormat(QImage::Format_RGB32))
         << "the screen shows the last values";
     EXPECT_EQ(shown.pixelColor(Mid(2, 2)), kGreen) << "the last change's highlight";
+}
+
+// A window that makes its current row current again after every message (market by price does)
+// must not paint that row ahead of the frame its other changed rows wait for: a fast feed then
+// showed a best level newer than the levels under it, a crossed or unordered book.
+TEST_F(PaintFixture, MakingTheCurrentRowCurrentAgainPaintsNothingAheadOfTheFrame)
+{
+    CGridCtrl* g = Make(10, 5, GC_AUTOREDRAW | GC_VERTLINES | GC_HORZLINES | GC_CURRENTFRAME | GC_CURRENTCOLOURS |
+                                   GC_SCROLLING);
+    g->SetCurrentRow(0, 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const auto settle = [g] {
+        EXPECT_TRUE(QTest::qWaitFor([g] { return !g->IsRedrawWaiting(); }, 60000));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    // Each paint's region, in order: a paint that takes the current row's change must take the
+    // change of the row under it too.
+    struct Paints : QObject {
+        std::vector<QRegion> regions;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                regions.push_back(static_cast<QPaintEvent*>(e)->region());
+            return false;
+        }
+    } paints;
+    g->viewport()->installEventFilter(&paints);
+    const QRect top = g->GetVisibleCellRect(0, 2, 0), below = g->GetVisibleCellRect(3, 2, 0);
+    for (int round = 1; round <= 20; ++round) {
+        // A paint has just ended: the next changes wait for its frame.
+        g->SetCellText(5, 4, QString::number(round), 0);
+        const long long before = g->CellPaintCount();
+        for (int i = 0; i < 100 && g->CellPaintCount() == before; ++i)
+            QTest::qWait(1);
+        paints.regions.clear();
+        g->SetCellText(0, 2, QString::number(round * 2), 0);
+        g->SetCellText(3, 2, QString::number(round * 2), 0);
+        g->SetCurrentRow(0, 1);
+        settle();
+        bool belowDrawn = false;
+        for (const QRegion& r : paints.regions) {
+            belowDrawn = belowDrawn || r.contains(below);
+            if (r.intersects(top))
+                EXPECT_TRUE(belowDrawn) << "round " << round << ": the current row was drawn before the row under it";
+        }
+        EXPECT_EQ(g->GetCurrentRow(), 0);
+    }
+    g->viewport()->removeEventFilter(&paints);
 }
 
 TEST_F(PaintFixture, LinesAndBackgroundRightOfTheColumns)
