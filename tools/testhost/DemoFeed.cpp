@@ -464,14 +464,7 @@ void DemoFeed::Advance(Quote& q, int64_t& seenTraded, uint32_t now)
         MoveWalk(q);
     }
     if (q.lastQty > 0) {
-        if (q.open == 0)
-            q.open = q.high = q.low = q.last;
-        q.traded += q.lastQty;
-        q.high = std::max(q.high, q.last);
-        q.low = std::min(q.low, q.last);
-        ++q.trades;
-        q.value += double(q.lastQty) * q.last / 100.0;
-        q.lastTime = now;
+        Trade(q, now);
         Record(q, now, q.lastQty);
     }
     q.indicator = q.last > before ? 0x80 : q.last < before ? 0x40 : 0;
